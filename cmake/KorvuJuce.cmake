@@ -1,0 +1,41 @@
+# The JUCE modules are compiled once into one static library that every
+# target links: the engine library, the plug-in, the tests, the command-line
+# tool and the benchmarks. Compiling them per target would multiply the
+# build time.
+add_library(korvu_juce STATIC)
+add_library(korvu::juce ALIAS korvu_juce)
+
+target_link_libraries(korvu_juce
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_dsp
+    PUBLIC
+        juce::juce_recommended_config_flags)
+
+target_compile_options(korvu_juce PUBLIC -ffp-contract=off)
+
+target_compile_definitions(korvu_juce
+    PUBLIC
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        # Korvu reads no audio files; Debian's audio-format module would
+        # otherwise need the system Ogg/Vorbis/FLAC libraries.
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+    INTERFACE
+        $<TARGET_PROPERTY:korvu_juce,COMPILE_DEFINITIONS>)
+
+target_include_directories(korvu_juce
+    INTERFACE
+        $<TARGET_PROPERTY:korvu_juce,INCLUDE_DIRECTORIES>)
+
+set_target_properties(korvu_juce PROPERTIES
+    POSITION_INDEPENDENT_CODE TRUE
+    VISIBILITY_INLINES_HIDDEN TRUE
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds Korvu and runs every test. Installs the Debian packages it needs first.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+bash scripts/install-deps.sh
+
+build_dir="${KORVU_BUILD_DIR:-build}"
+jobs="${KORVU_JOBS:-$(nproc)}"
+
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVU_WARNINGS_AS_ERRORS=ON
+cmake --build "$build_dir" --parallel "$jobs"
+ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 600
