@@ -1,0 +1,299 @@
+#pragma once
+
+#include "harmony/HarmonyEngine.h"
+#include "performance/PerformanceEngine.h"
+#include "phrase/PhraseEngine.h"
+#include "phrase/VoiceLeader.h"
+#include "processor/TimedMutex.h"
+#include "sound/PreviewSynth.h"
+#include "sound/SpaceEffect.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+namespace Korvu
+{
+
+/**
+    Korvu's audio processor: owns the progression and every setting,
+    generates and edits phrases, renders and schedules the performance, and
+    plays it as a sample-accurate MIDI loop through the preview synth.
+
+    Threads: every public operation runs on the message thread;
+    processBlock runs on the audio thread. Settings and display flags are
+    atomics. The progression, schedule and playback state are shared under
+    stateMutex, but new progressions, performances and schedules are computed
+    from copies outside the lock and only swapped in under it, so the audio
+    thread never waits for a generation. Only the message thread writes the
+    progression and the history, so it may read them without the lock.
+*/
+class KorvuAudioProcessor : public juce::AudioProcessor
+{
+public:
+    /** One note-on or note-off of the schedule, in beats from the phrase start. */
+    struct ScheduledNoteEvent
+    {
+        double beat = 0.0;
+        int pitch = 60;
+        int velocity = 0;
+        bool isNoteOn = false;
+        StemType stem = StemType::Chords;
+    };
+
+    /** One entry of the undo history. */
+    struct HistorySnapshot
+    {
+        Timeline events;
+        int lengthBars = 8;
+        std::uint32_t seed = 1337;
+    };
+
+    static constexpr int kMaxHistoryEntries = 30;
+
+    KorvuAudioProcessor();
+    ~KorvuAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return "Korvu"; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 2.5; }
+
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    // Hosts and validators reject a program without a name.
+    const juce::String getProgramName (int) override { return "Default"; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+
+    using AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    GenerationParams gatherParams (std::uint32_t seed) const;
+    PerformanceParams gatherPerformanceParams() const;
+
+    //==============================================================================
+    void setKeyRoot (KeyRoot key);
+    void setScaleType (ScaleType scale);
+    void setMoodType (MoodType mood);
+    void setPhrasingMode (PhrasingMode mode);
+    void setLengthBars (int bars);
+    void setSpice (float value);
+    void setSpread (float value);
+    void setPlayStyle (PlayStyle style);
+    void setArpPattern (ArpPattern pattern);
+    void setBassStyle (BassStyle style);
+    void setToplineMode (ToplineMode mode);
+    void setEnergyArc (EnergyArc arc);
+    void setMotion (float value);
+    void setFeel (float value);
+    void setOctaveShift (int octaves);
+    void setSpace (float value);
+    void setInstrumentPreset (InstrumentPreset preset);
+    void setBpm (double value);
+
+    KeyRoot getKeyRoot() const noexcept { return static_cast<KeyRoot> (keyRoot.load()); }
+    ScaleType getScaleType() const noexcept { return static_cast<ScaleType> (scaleType.load()); }
+    MoodType getMoodType() const noexcept { return static_cast<MoodType> (moodType.load()); }
+    PhrasingMode getPhrasingMode() const noexcept { return static_cast<PhrasingMode> (phrasingMode.load()); }
+    int getLengthBars() const noexcept { return lengthBars.load(); }
+    float getSpice() const noexcept { return spice.load(); }
+    float getSpread() const noexcept { return spread.load(); }
+    float getSpace() const noexcept { return space.load(); }
+    PlayStyle getPlayStyle() const noexcept { return static_cast<PlayStyle> (playStyle.load()); }
+    ArpPattern getArpPattern() const noexcept { return static_cast<ArpPattern> (arpPattern.load()); }
+    BassStyle getBassStyle() const noexcept { return static_cast<BassStyle> (bassStyle.load()); }
+    ToplineMode getToplineMode() const noexcept { return static_cast<ToplineMode> (toplineMode.load()); }
+    EnergyArc getEnergyArc() const noexcept { return static_cast<EnergyArc> (energyArc.load()); }
+    float getMotion() const noexcept { return motion.load(); }
+    float getFeel() const noexcept { return feel.load(); }
+    int getOctaveShift() const noexcept { return octaveShift.load(); }
+    InstrumentPreset getInstrumentPreset() const { return previewSynth.getPreset(); }
+    double getBpm() const noexcept { return bpm.load(); }
+
+    //==============================================================================
+    /** A new progression; seed 0 draws a fresh seed. Locked slots survive. */
+    void generateNewPhrase (std::uint32_t seed);
+    /** Changes one to three unlocked slots. */
+    void mutateCurrentPhrase();
+    /** Voices and humanises the progression again (after a spread change). */
+    void revoiceCurrentPhrase();
+    /** A new performance pattern for the same chords. */
+    void rerollPerformancePattern();
+
+    Timeline getEventsSnapshot() const;
+    std::vector<PerformedNote> getPerformedNotesSnapshot() const;
+    std::vector<ScheduledNoteEvent> getScheduledEventsSnapshot() const;
+    std::vector<ChordSpec> getSuggestedChordsForCurrentKey() const;
+    bool preferFlatsForCurrentKey() const;
+    std::uint32_t getCurrentSeed() const;
+
+    //==============================================================================
+    void setPlaying (bool shouldPlay);
+    void triggerPlayFromSlot (int slot);
+    void setLooping (bool shouldLoop) { looping.store (shouldLoop); }
+    void setHostSyncEnabled (bool enabled);
+
+    bool isPlaying() const noexcept { return playing.load(); }
+    bool isLooping() const noexcept { return looping.load(); }
+    bool isHostSyncEnabled() const noexcept { return hostSyncEnabled.load(); }
+
+    /** True when a slot's performance is just its held chord. */
+    bool isStaticSustainedPerformance() const;
+    void noteOnChordSlot (int slot);
+    void noteOffChordSlot (bool shortTap);
+
+    double getDisplayBeat() const noexcept { return displayBeat.load(); }
+    int getHighlightedSlot() const noexcept { return highlightedSlot.load(); }
+    int getPendingSlot() const noexcept { return pendingSlot.load(); }
+    int getHeldSlot() const noexcept { return heldSlot.load(); }
+    double getHeldSlotBeat() const noexcept { return heldSlotBeat.load(); }
+    double getCpuLoad() const { return loadMeasurer.getLoadAsProportion(); }
+
+    //==============================================================================
+    void stepHistoryBack();
+    void stepHistoryForward();
+    bool canStepHistoryBack() const;
+    bool canStepHistoryForward() const;
+    int getHistoryPositionOneBased() const;
+    int getHistoryCount() const;
+
+    //==============================================================================
+    /** The longest time any operation has held the state lock, for the benchmarks. */
+    double getLongestStateLockHoldMicroseconds() const noexcept { return stateMutex.getLongestHoldMicroseconds(); }
+    void resetStateLockStatistics() noexcept { stateMutex.resetLongestHold(); }
+
+private:
+    //==============================================================================
+    /** A rendered performance and its note events, built outside the lock. */
+    struct PreparedSchedule
+    {
+        std::vector<PerformedNote> notes;
+        std::vector<ScheduledNoteEvent> events;
+    };
+
+    /** What one processBlock call emits into, plus the values it works with. */
+    struct BlockContext
+    {
+        juce::MidiBuffer& output;
+        int numSamples;
+        double beatsPerSample;
+    };
+
+    using SoundingTable = std::array<bool, 128>;
+
+    //==============================================================================
+    PerformanceParams makePerformanceParams (std::uint32_t patternSeed) const;
+    PreparedSchedule prepareSchedule (const Timeline& timeline, std::uint32_t patternSeed) const;
+    Timeline voiceAndHumanise (Timeline timeline, const GenerationParams& params) const;
+
+    /** Swaps in a prepared schedule; every rebuild silences what sounds at the next block. */
+    void rebuildScheduledMidiLocked (PreparedSchedule& prepared);
+    /** Swaps in a new progression (and its schedule); the old data is left in the arguments. */
+    void installProgressionLocked (Timeline& timeline, PreparedSchedule& prepared);
+    void pushHistorySnapshotLocked();
+    void restoreHistoryEntry (int index);
+    void rebuildSchedule();
+
+    //==============================================================================
+    int samplesForBeats (const BlockContext& block, double beats) const noexcept;
+    void emitNoteOn (BlockContext& block, int pitch, int velocity, int sample, StemType stem);
+    void emitNoteOff (BlockContext& block, int pitch, int sample);
+    void silenceAll (BlockContext& block, int sample);
+    void silenceSlotNotes (BlockContext& block, int sample);
+    void renderRange (BlockContext& block, double from, double to, double offsetBeats, SoundingTable& sounding);
+    void renderHeldSlotLocked (BlockContext& block);
+    void renderAuditionLocked (BlockContext& block);
+    double renderPhraseLocked (BlockContext& block, double position, bool hostRunning);
+    void silencePhraseNotes (BlockContext& block);
+    int findSlotAt (double beat) const noexcept;
+    double getPhraseLengthBeats() const noexcept { return 4.0 * clampLengthBars (lengthBars.load()); }
+
+    //==============================================================================
+    std::atomic<int> keyRoot { 0 };
+    std::atomic<int> scaleType { 0 };
+    std::atomic<int> moodType { 5 };
+    std::atomic<int> phrasingMode { 2 };
+    std::atomic<int> lengthBars { 8 };
+    std::atomic<float> spice { 0.45f };
+    std::atomic<float> spread { 0.4f };
+    std::atomic<float> space { 0.5f };
+    std::atomic<int> playStyle { 1 };
+    std::atomic<int> arpPattern { 0 };
+    std::atomic<int> bassStyle { 0 };
+    std::atomic<int> toplineMode { 1 };
+    std::atomic<int> energyArc { 4 };
+    std::atomic<float> motion { 0.5f };
+    std::atomic<float> feel { 0.45f };
+    std::atomic<int> octaveShift { 0 };
+    std::atomic<double> bpm { 92.0 };
+
+    mutable TimedMutex stateMutex;
+
+    Timeline events;
+    std::vector<PerformedNote> performedNotes;
+    std::vector<ScheduledNoteEvent> scheduledEvents;
+    std::vector<HistorySnapshot> history;
+    int historyIndex = -1;
+    std::uint32_t currentSeed = 1337;
+
+    HarmonyEngine harmonyEngine;
+    PhraseEngine phraseEngine;
+    VoiceLeader voiceLeader;
+    PerformanceEngine performanceEngine;
+    PreviewSynth previewSynth;
+    SpaceEffect spaceEffect;
+    double sampleRate = 44100.0;
+    juce::AudioProcessLoadMeasurer loadMeasurer;
+
+    //==============================================================================
+    std::atomic<bool> playing { false };
+    std::atomic<bool> looping { true };
+    std::atomic<bool> hostSyncEnabled { true };
+
+    double playheadBeat = 0.0;
+    std::atomic<double> displayBeat { 0.0 };
+    std::atomic<int> highlightedSlot { -1 };
+    std::atomic<int> pendingSlot { -1 };
+    bool flushAllPending = false;
+    bool hostDriven = false;
+    double lastBlockEndBeat = -1.0;  // where host-driven playback expects the next block
+
+    std::atomic<int> heldSlot { -1 };
+    std::atomic<double> heldSlotBeat { -1.0 };
+    bool slotPerformanceActive = false;
+    bool slotFlushPending = false;
+    int slotPerformanceSlot = -1;
+    double slotPerformanceBeat = 0.0;
+    int slotReleaseCountdown = 0;
+    SoundingTable slotSounding {};
+    SoundingTable phraseSounding {};
+
+    bool auditionPending = false;
+    bool auditionHold = false;
+    bool auditionReleasePending = false;
+    std::vector<VoicedNote> auditionNotes;
+    std::vector<int> auditionSounding;
+    int auditionRemainingSamples = 0;
+
+    juce::MidiBuffer generatedMidi;  // block-local output, sized in prepareToPlay
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvuAudioProcessor)
+};
+
+} // namespace Korvu

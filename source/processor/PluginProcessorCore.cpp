@@ -1,0 +1,384 @@
+#include "processor/PluginProcessor.h"
+
+#include "processor/SettingRanges.h"
+
+namespace Korvu
+{
+namespace
+{
+    /** A fresh seed from the system's random device; never 0, which means "draw one". */
+    std::uint32_t nextRandomSeed()
+    {
+        const auto seed = RandomDraws::readRandomDevice();
+        return seed != 0 ? seed : 1337u;
+    }
+
+    /** Stores a float setting; true when it moved by more than the threshold. */
+    bool storeIfMoved (std::atomic<float>& setting, float value, float threshold)
+    {
+        const float old = setting.exchange (value);
+        return std::abs (old - value) > threshold;
+    }
+
+    template <typename Enum>
+    bool storeIfChanged (std::atomic<int>& setting, Enum value, int count)
+    {
+        const int clamped = SettingRanges::clampEnum (static_cast<int> (value), count);
+        return setting.exchange (clamped) != clamped;
+    }
+} // namespace
+
+KorvuAudioProcessor::KorvuAudioProcessor()
+    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    history.reserve (kMaxHistoryEntries + 1);
+    auditionSounding.reserve (128);
+    auditionNotes.reserve (16);
+
+    previewSynth.setPreset (InstrumentPreset::LoFiCassette);
+    spaceEffect.setSpaceAmount (space.load());
+    generateNewPhrase (1337u);
+}
+
+KorvuAudioProcessor::~KorvuAudioProcessor() = default;
+
+juce::AudioProcessorEditor* KorvuAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool KorvuAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& output = layouts.getMainOutputChannelSet();
+    return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+}
+
+void KorvuAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
+{
+    const double rate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    {
+        const std::lock_guard<TimedMutex> lock (stateMutex);
+        sampleRate = rate;
+    }
+    loadMeasurer.reset (rate, samplesPerBlock < 2 ? 1 : samplesPerBlock);
+    previewSynth.prepare (rate, samplesPerBlock);
+    spaceEffect.prepare (rate);
+    spaceEffect.setSpaceAmount (space.load());
+
+    // Room for a full silence of both tables plus a dense block of notes, so
+    // the audio thread never grows it.
+    generatedMidi.ensureSize (32768);
+}
+
+void KorvuAudioProcessor::releaseResources()
+{
+    previewSynth.allNotesOff();
+    spaceEffect.reset();
+}
+
+//==============================================================================
+GenerationParams KorvuAudioProcessor::gatherParams (std::uint32_t seed) const
+{
+    GenerationParams params;
+    params.key = getKeyRoot();
+    params.scale = getScaleType();
+    params.mood = getMoodType();
+    params.phrasing = getPhrasingMode();
+    params.spice = getSpice();
+    params.spread = getSpread();
+    params.lengthBars = getLengthBars();
+    params.bpm = getBpm();
+    params.seed = seed;
+    return params;
+}
+
+PerformanceParams KorvuAudioProcessor::makePerformanceParams (std::uint32_t patternSeed) const
+{
+    PerformanceParams params;
+    params.playStyle = getPlayStyle();
+    params.arpPattern = getArpPattern();
+    params.bassStyle = getBassStyle();
+    params.toplineMode = getToplineMode();
+    params.energyArc = getEnergyArc();
+    params.motion = getMotion();
+    params.feel = getFeel();
+    params.octaveShift = getOctaveShift();
+    params.key = getKeyRoot();
+    params.scale = getScaleType();
+    params.mood = getMoodType();
+    params.lengthBars = getLengthBars();
+    params.bpm = getBpm();
+    params.patternSeed = patternSeed;
+    return params;
+}
+
+PerformanceParams KorvuAudioProcessor::gatherPerformanceParams() const
+{
+    return makePerformanceParams (getCurrentSeed());
+}
+
+//==============================================================================
+void KorvuAudioProcessor::setKeyRoot (KeyRoot key) { storeIfChanged (keyRoot, key, kNumKeys); }
+void KorvuAudioProcessor::setScaleType (ScaleType scale) { storeIfChanged (scaleType, scale, kNumScaleTypes); }
+void KorvuAudioProcessor::setMoodType (MoodType mood) { storeIfChanged (moodType, mood, kNumMoods); }
+void KorvuAudioProcessor::setPhrasingMode (PhrasingMode mode) { storeIfChanged (phrasingMode, mode, kNumPhrasingModes); }
+void KorvuAudioProcessor::setSpice (float value) { spice.store (SettingRanges::clampUnit (value)); }
+
+void KorvuAudioProcessor::setSpread (float value)
+{
+    if (storeIfMoved (spread, SettingRanges::clampUnit (value), 0.005f))
+        revoiceCurrentPhrase();
+}
+
+void KorvuAudioProcessor::setPlayStyle (PlayStyle style)
+{
+    if (storeIfChanged (playStyle, style, kNumPlayStyles))
+        rebuildSchedule();
+}
+
+void KorvuAudioProcessor::setArpPattern (ArpPattern pattern)
+{
+    if (storeIfChanged (arpPattern, pattern, kNumArpPatterns))
+        rebuildSchedule();
+}
+
+void KorvuAudioProcessor::setBassStyle (BassStyle style)
+{
+    if (storeIfChanged (bassStyle, style, kNumBassStyles))
+        rebuildSchedule();
+}
+
+void KorvuAudioProcessor::setToplineMode (ToplineMode mode)
+{
+    if (storeIfChanged (toplineMode, mode, kNumToplineModes))
+        rebuildSchedule();
+}
+
+void KorvuAudioProcessor::setEnergyArc (EnergyArc arc)
+{
+    if (storeIfChanged (energyArc, arc, kNumEnergyArcs))
+        rebuildSchedule();
+}
+
+void KorvuAudioProcessor::setMotion (float value)
+{
+    if (storeIfMoved (motion, SettingRanges::clampUnit (value), 0.005f))
+        rebuildSchedule();
+}
+
+void KorvuAudioProcessor::setFeel (float value)
+{
+    if (storeIfMoved (feel, SettingRanges::clampUnit (value), 0.005f))
+        rebuildSchedule();
+}
+
+void KorvuAudioProcessor::setOctaveShift (int octaves)
+{
+    const int clamped = std::clamp (octaves, -2, 2);
+    if (octaveShift.exchange (clamped) != clamped)
+        rebuildSchedule();
+}
+
+void KorvuAudioProcessor::setSpace (float value)
+{
+    const float clamped = SettingRanges::clampUnit (value);
+    space.store (clamped);
+    spaceEffect.setSpaceAmount (clamped);
+}
+
+void KorvuAudioProcessor::setInstrumentPreset (InstrumentPreset preset)
+{
+    previewSynth.setPreset (static_cast<InstrumentPreset> (SettingRanges::clampEnum ((int) preset, kNumInstrumentPresets)));
+    const std::lock_guard<TimedMutex> lock (stateMutex);
+    flushAllPending = true;
+}
+
+void KorvuAudioProcessor::setBpm (double value)
+{
+    const double clamped = SettingRanges::clampBpm (value);
+    const double old = bpm.exchange (clamped);
+    if (std::abs (old - clamped) > 0.01)
+        rebuildSchedule();
+}
+
+//==============================================================================
+Timeline KorvuAudioProcessor::voiceAndHumanise (Timeline timeline, const GenerationParams& params) const
+{
+    voiceLeader.voiceSequence (timeline, params.spread);
+    phraseEngine.applyHumanization (timeline, params);
+    return timeline;
+}
+
+void KorvuAudioProcessor::generateNewPhrase (std::uint32_t seed)
+{
+    // The engines see the seed as given (0 lets each draw its own); the
+    // performance always gets a real seed.
+    const auto params = gatherParams (seed);
+    const std::uint32_t patternSeed = seed != 0 ? seed : nextRandomSeed();
+
+    auto timeline = phraseEngine.buildRhythmTimeline (events, params);
+    harmonyEngine.populateHarmony (timeline, params);
+    timeline = voiceAndHumanise (std::move (timeline), params);
+    auto schedule = prepareSchedule (timeline, patternSeed);
+
+    const std::lock_guard<TimedMutex> lock (stateMutex);
+    currentSeed = patternSeed;
+    installProgressionLocked (timeline, schedule);
+    pushHistorySnapshotLocked();
+}
+
+void KorvuAudioProcessor::mutateCurrentPhrase()
+{
+    if (events.empty())
+        return;
+
+    const auto params = gatherParams (0);
+    const std::uint32_t patternSeed = nextRandomSeed();
+
+    auto timeline = events;
+    harmonyEngine.mutateSequence (timeline, params);
+    timeline = voiceAndHumanise (std::move (timeline), params);
+    auto schedule = prepareSchedule (timeline, patternSeed);
+
+    const std::lock_guard<TimedMutex> lock (stateMutex);
+    currentSeed = patternSeed;
+    installProgressionLocked (timeline, schedule);
+    pushHistorySnapshotLocked();
+}
+
+void KorvuAudioProcessor::revoiceCurrentPhrase()
+{
+    if (events.empty())
+        return;
+
+    auto timeline = voiceAndHumanise (events, gatherParams (0));
+    auto schedule = prepareSchedule (timeline, currentSeed);
+
+    const std::lock_guard<TimedMutex> lock (stateMutex);
+    installProgressionLocked (timeline, schedule);
+}
+
+void KorvuAudioProcessor::rerollPerformancePattern()
+{
+    std::uint32_t seed = nextRandomSeed();
+    if (seed == currentSeed)
+        seed ^= 0x9E3779B9u;
+
+    auto schedule = prepareSchedule (events, seed);
+
+    const std::lock_guard<TimedMutex> lock (stateMutex);
+    currentSeed = seed;
+    rebuildScheduledMidiLocked (schedule);
+}
+
+void KorvuAudioProcessor::setLengthBars (int bars)
+{
+    const int newLength = clampLengthBars (bars);
+    const int oldLength = lengthBars.exchange (newLength);
+    if (newLength == oldLength)
+        return;
+
+    const auto params = gatherParams (0);
+    const double newEnd = newLength * 4.0;
+    auto timeline = events;
+
+    if (timeline.empty())
+    {
+        timeline = phraseEngine.buildRhythmTimeline ({}, params);
+        harmonyEngine.populateHarmony (timeline, params);
+        timeline = voiceAndHumanise (std::move (timeline), params);
+    }
+    else
+    {
+        const double oldEnd = timeline.back().getEndBeat();
+        if (oldEnd - 0.01 > newEnd)
+        {
+            // Shorter: keep what starts before the new end and cut the last slot to it.
+            Timeline kept;
+            for (auto& slot : timeline)
+                if (slot.startBeat < newEnd - 0.1)
+                    kept.push_back (std::move (slot));
+            for (auto& slot : kept)
+                if (slot.getEndBeat() > newEnd)
+                    slot.lengthBeats = newEnd - slot.startBeat;
+            if (! kept.empty())
+                kept.back().lengthBeats = newEnd - kept.back().startBeat;
+            timeline = std::move (kept);
+        }
+        else if (newEnd > oldEnd + 0.01)
+        {
+            // Longer: the existing slots keep their chords (locked for the
+            // generation); only the new bars get fresh slots.
+            std::vector<bool> wasLocked;
+            for (auto& slot : timeline)
+            {
+                wasLocked.push_back (slot.locked);
+                slot.locked = true;
+            }
+
+            if (newLength == oldLength + 1)
+            {
+                ChordEvent added;
+                added.startBeat = oldEnd;
+                added.lengthBeats = newEnd - oldEnd;
+                timeline.push_back (added);
+            }
+            else
+            {
+                timeline = phraseEngine.buildRhythmTimeline (timeline, params);
+            }
+
+            harmonyEngine.populateHarmony (timeline, params);
+            timeline = voiceAndHumanise (std::move (timeline), params);
+
+            for (size_t i = 0; i < timeline.size() && i < wasLocked.size(); ++i)
+                timeline[i].locked = wasLocked[i];
+        }
+    }
+
+    for (size_t i = 0; i < timeline.size(); ++i)
+        timeline[i].index = (int) i;
+
+    auto schedule = prepareSchedule (timeline, currentSeed);
+
+    const std::lock_guard<TimedMutex> lock (stateMutex);
+    installProgressionLocked (timeline, schedule);
+    pushHistorySnapshotLocked();
+}
+
+//==============================================================================
+Timeline KorvuAudioProcessor::getEventsSnapshot() const
+{
+    const std::lock_guard<TimedMutex> lock (stateMutex);
+    return events;
+}
+
+std::vector<PerformedNote> KorvuAudioProcessor::getPerformedNotesSnapshot() const
+{
+    const std::lock_guard<TimedMutex> lock (stateMutex);
+    return performedNotes;
+}
+
+std::vector<KorvuAudioProcessor::ScheduledNoteEvent> KorvuAudioProcessor::getScheduledEventsSnapshot() const
+{
+    const std::lock_guard<TimedMutex> lock (stateMutex);
+    return scheduledEvents;
+}
+
+std::vector<ChordSpec> KorvuAudioProcessor::getSuggestedChordsForCurrentKey() const
+{
+    return harmonyEngine.getSuggestedReplacements (gatherParams (0));
+}
+
+bool KorvuAudioProcessor::preferFlatsForCurrentKey() const
+{
+    return HarmonyEngine::shouldPreferFlats (getKeyRoot(), getScaleType(), getMoodType());
+}
+
+std::uint32_t KorvuAudioProcessor::getCurrentSeed() const
+{
+    const std::lock_guard<TimedMutex> lock (stateMutex);
+    return currentSeed;
+}
+
+} // namespace Korvu

@@ -1,0 +1,76 @@
+#include "processor/PluginProcessor.h"
+
+namespace Korvu
+{
+
+void KorvuAudioProcessor::pushHistorySnapshotLocked()
+{
+    if (events.empty())
+        return;
+
+    // A new edit after stepping back discards the redo branch.
+    if (historyIndex >= 0 && (size_t) historyIndex + 1 < history.size())
+        history.erase (history.begin() + historyIndex + 1, history.end());
+
+    history.push_back ({ events, lengthBars.load(), currentSeed });
+    if ((int) history.size() > kMaxHistoryEntries)
+        history.erase (history.begin());
+
+    historyIndex = (int) history.size() - 1;
+}
+
+void KorvuAudioProcessor::restoreHistoryEntry (int index)
+{
+    // Only the message thread changes the history, so reading it needs no lock;
+    // the stored notes are used as they are, nothing is re-voiced.
+    const auto& entry = history[(size_t) index];
+    auto timeline = entry.events;
+    const int entryLength = entry.lengthBars;
+    const std::uint32_t entrySeed = entry.seed;
+
+    lengthBars.store (entryLength);
+    auto schedule = prepareSchedule (timeline, entrySeed);
+
+    const std::lock_guard<TimedMutex> lock (stateMutex);
+    historyIndex = index;
+    currentSeed = entrySeed;
+    installProgressionLocked (timeline, schedule);
+}
+
+void KorvuAudioProcessor::stepHistoryBack()
+{
+    if (historyIndex > 0)
+        restoreHistoryEntry (historyIndex - 1);
+}
+
+void KorvuAudioProcessor::stepHistoryForward()
+{
+    if (historyIndex >= 0 && (size_t) historyIndex + 1 < history.size())
+        restoreHistoryEntry (historyIndex + 1);
+}
+
+bool KorvuAudioProcessor::canStepHistoryBack() const
+{
+    const std::lock_guard<TimedMutex> lock (stateMutex);
+    return historyIndex > 0;
+}
+
+bool KorvuAudioProcessor::canStepHistoryForward() const
+{
+    const std::lock_guard<TimedMutex> lock (stateMutex);
+    return historyIndex >= 0 && (size_t) historyIndex + 1 < history.size();
+}
+
+int KorvuAudioProcessor::getHistoryPositionOneBased() const
+{
+    const std::lock_guard<TimedMutex> lock (stateMutex);
+    return historyIndex >= 0 ? historyIndex + 1 : 0;
+}
+
+int KorvuAudioProcessor::getHistoryCount() const
+{
+    const std::lock_guard<TimedMutex> lock (stateMutex);
+    return (int) history.size();
+}
+
+} // namespace Korvu

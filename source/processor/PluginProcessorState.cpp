@@ -1,0 +1,87 @@
+#include "processor/PluginProcessor.h"
+
+#include "processor/SettingRanges.h"
+
+namespace Korvu
+{
+namespace
+{
+    const juce::Identifier kStateType ("KorvuState");
+} // namespace
+
+void KorvuAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::ValueTree state (kStateType);
+    state.setProperty ("key", keyRoot.load(), nullptr);
+    state.setProperty ("scale", scaleType.load(), nullptr);
+    state.setProperty ("mood", moodType.load(), nullptr);
+    state.setProperty ("phrasing", phrasingMode.load(), nullptr);
+    state.setProperty ("lengthBars", lengthBars.load(), nullptr);
+    state.setProperty ("spice", (double) spice.load(), nullptr);
+    state.setProperty ("spread", (double) spread.load(), nullptr);
+    state.setProperty ("space", (double) space.load(), nullptr);
+    state.setProperty ("playStyle", playStyle.load(), nullptr);
+    state.setProperty ("arpPattern", arpPattern.load(), nullptr);
+    state.setProperty ("bassStyle", bassStyle.load(), nullptr);
+    state.setProperty ("toplineMode", toplineMode.load(), nullptr);
+    state.setProperty ("energyArc", energyArc.load(), nullptr);
+    state.setProperty ("motion", (double) motion.load(), nullptr);
+    state.setProperty ("feel", (double) feel.load(), nullptr);
+    state.setProperty ("octaveShift", octaveShift.load(), nullptr);
+    state.setProperty ("preset", (int) previewSynth.getPreset(), nullptr);
+    state.setProperty ("bpm", bpm.load(), nullptr);
+    state.setProperty ("hostSync", hostSyncEnabled.load(), nullptr);
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void KorvuAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    const auto state = juce::ValueTree::fromXml (*xml);
+    if (! state.isValid())
+        return;
+
+    // A state written elsewhere may hold anything: every value is clamped to
+    // its range so the engines stay inside their tables.
+    const auto readInt = [&state] (const char* name, int fallback) { return (int) state.getProperty (name, fallback); };
+    const auto readUnit = [&state] (const char* name, double fallback)
+    { return SettingRanges::clampUnit ((float) (double) state.getProperty (name, fallback)); };
+
+    keyRoot.store (SettingRanges::clampEnum (readInt ("key", 0), kNumKeys));
+    scaleType.store (SettingRanges::clampEnum (readInt ("scale", 0), kNumScaleTypes));
+    moodType.store (SettingRanges::clampEnum (readInt ("mood", 5), kNumMoods));
+    phrasingMode.store (SettingRanges::clampEnum (readInt ("phrasing", 2), kNumPhrasingModes));
+    lengthBars.store (clampLengthBars (readInt ("lengthBars", 8)));
+    spice.store (readUnit ("spice", 0.45));
+    spread.store (readUnit ("spread", 0.4));
+    playStyle.store (SettingRanges::clampEnum (readInt ("playStyle", 1), kNumPlayStyles));
+    arpPattern.store (SettingRanges::clampEnum (readInt ("arpPattern", 0), kNumArpPatterns));
+    bassStyle.store (SettingRanges::clampEnum (readInt ("bassStyle", 0), kNumBassStyles));
+    toplineMode.store (SettingRanges::clampEnum (readInt ("toplineMode", 1), kNumToplineModes));
+    energyArc.store (SettingRanges::clampEnum (readInt ("energyArc", 4), kNumEnergyArcs));
+    motion.store (readUnit ("motion", 0.5));
+    feel.store (readUnit ("feel", 0.45));
+    octaveShift.store (std::clamp (readInt ("octaveShift", 0), -2, 2));
+
+    const float restoredSpace = readUnit ("space", 0.5);
+    space.store (restoredSpace);
+    spaceEffect.setSpaceAmount (restoredSpace);
+
+    previewSynth.setPreset (static_cast<InstrumentPreset> (SettingRanges::clampEnum (readInt ("preset", 6), kNumInstrumentPresets)));
+    {
+        const std::lock_guard<TimedMutex> lock (stateMutex);
+        flushAllPending = true;
+    }
+
+    bpm.store (SettingRanges::clampBpm ((double) state.getProperty ("bpm", 92.0)));
+    hostSyncEnabled.store ((bool) state.getProperty ("hostSync", true));
+
+    generateNewPhrase (0);
+}
+
+} // namespace Korvu
