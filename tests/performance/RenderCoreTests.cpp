@@ -160,6 +160,30 @@ TEST (VelocityDraw, UsesOneDrawJitterScaledByFeelAndHalvesRoundAway)
     }
 }
 
+TEST (VelocityDraw, ExactHalvesRoundAwayFromZero)
+{
+    // Choose each base so that base + jitter lands exactly on 80.5 or 90.5, where
+    // rounding half to even would give 80 or 90.
+    int halves = 0;
+    for (std::uint32_t seed = 1; seed <= 400; ++seed)
+    {
+        for (float half : { 80.5f, 90.5f })
+        {
+            PerformanceParams params;
+            params.feel = 0.0f;
+            auto ctx = makeContext (params, seed);
+            const float x = peekUniforms (ctx.rng, 1)[0];
+            const float jitter = x * 2.0f * 1.0f - 1.0f;
+            const float base = half - jitter;
+            if (base + jitter != half)
+                continue;
+            EXPECT_EQ (ctx.drawVelocity (base), (int) half + 1) << "seed " << seed;
+            ++halves;
+        }
+    }
+    EXPECT_GT (halves, 100);
+}
+
 //==============================================================================
 TEST (StepInScale, SnapsDownFirstClampsTo36To96AndStepsByScaleTones)
 {
