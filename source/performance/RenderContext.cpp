@@ -14,6 +14,14 @@ namespace
         return std::find (scale.begin(), scale.end(), wrapPitchClass (pitch)) != scale.end();
     }
 
+    // std::clamp passes NaN through, and a NaN tempo or feel would reach the note
+    // times and the sort; a NaN setting plays as the record's default instead.
+    template <typename Value>
+    Value orDefault (Value value, Value fallback)
+    {
+        return std::isnan (value) ? fallback : value;
+    }
+
     int tonicPedal (const ScalePitchClasses& scale)
     {
         // Keeps the pedal between 34 and 45, low enough to sit under any voicing.
@@ -29,9 +37,9 @@ RenderContext::RenderContext (const PerformanceParams& params)
       toplineMode (params.toplineMode),
       energyArc (params.energyArc),
       phraseLength (4.0 * clampLengthBars (params.lengthBars)),
-      beatsPerMs (std::clamp (params.bpm, 40.0, 240.0) / 60000.0),
-      motion (std::clamp (params.motion, 0.0f, 1.0f)),
-      feel (std::clamp (params.feel, 0.0f, 1.0f)),
+      beatsPerMs (std::clamp (orDefault (params.bpm, PerformanceParams().bpm), 40.0, 240.0) / 60000.0),
+      motion (std::clamp (orDefault (params.motion, PerformanceParams().motion), 0.0f, 1.0f)),
+      feel (std::clamp (orDefault (params.feel, PerformanceParams().feel), 0.0f, 1.0f)),
       scale (HarmonyEngine::getScalePitchClasses (params.key, params.scale, params.mood)),
       transpose (12 * std::clamp (params.octaveShift, -2, 2)),
       jitterHalfRange (7.5f * feel + 1.0f),

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 
 using namespace Korvu;
@@ -104,6 +105,32 @@ TEST (NoteLimits, OctaveShiftMovesTheWholeRenderingWithoutChangingItsDraws)
         actual.insert ({ n.startBeat, n.pitch, n.velocity, (int) n.stem });
     EXPECT_EQ (actual, expected);
     EXPECT_FALSE (plain.empty());
+}
+
+TEST (NoteLimits, NotANumberSettingsPlayAsTheDefaultsInsteadOfPoisoningTimes)
+{
+    const auto timeline = makeRandomTimeline (12, 4);
+    PerformanceEngine engine;
+    for (auto style : { PlayStyle::Sustained, PlayStyle::GuitarStrum, PlayStyle::MorphingArp })
+    {
+        PerformanceParams defaults;
+        defaults.playStyle = style;
+        defaults.toplineMode = ToplineMode::Spark;
+        defaults.bassStyle = BassStyle::Walking;
+
+        auto broken = defaults;
+        broken.motion = std::nanf ("");
+        broken.feel = std::nanf ("");
+        broken.bpm = std::nan ("");
+
+        const auto expected = engine.renderPerformance (timeline, defaults);
+        EXPECT_EQ (engine.renderPerformance (timeline, broken), expected);
+        EXPECT_FALSE (expected.empty());
+    }
+
+    PerformanceParams fastest;
+    fastest.bpm = std::numeric_limits<double>::infinity();
+    EXPECT_DOUBLE_EQ (RenderContext (fastest).beatsPerMs, 240.0 / 60000.0);
 }
 
 //==============================================================================
