@@ -327,7 +327,7 @@ TEST (RenderFrame, EachSlotDrawsBassThenChordsThenToplineAfterTheMotif)
                 EXPECT_EQ (motifDraws, 0);
             }
 
-            const auto slotDraws = peekUniforms (motifCtx.rng, 4);
+            const auto slotDraws = peekUniforms (motifCtx.rng, 64);
             const auto notes = PerformanceEngine().renderPerformance (timeline, params);
 
             const auto bass = notesOfStem (notes, StemType::Bass);
@@ -345,6 +345,13 @@ TEST (RenderFrame, EachSlotDrawsBassThenChordsThenToplineAfterTheMotif)
                 const float base = (voice == 2 ? 88.0f : 74.0f) * 0.96f;
                 EXPECT_EQ (n.velocity, expectedVelocity (base, slotDraws[1 + voice], 0.0f)) << "seed " << seed;
             }
+
+            // Slot 1's bass draws after slot 0's topline.
+            const auto toplineOfSlot0 = (size_t) std::count_if (topline.begin(), topline.end(),
+                                                                [] (const PerformedNote& n) { return n.slotIndex == 0; });
+            const auto slot1Bass = std::find_if (bass.begin(), bass.end(), [] (const PerformedNote& n) { return n.slotIndex == 1; });
+            ASSERT_NE (slot1Bass, bass.end());
+            EXPECT_EQ (slot1Bass->velocity, expectedVelocity (92.0f * 0.96f, slotDraws[4 + toplineOfSlot0], 0.0f)) << "seed " << seed;
 
             RenderContext counted (params);
             renderTimeline (counted, timeline);
