@@ -167,6 +167,7 @@ std::vector<int> buildArpOrder (RenderContext& ctx, ArpPattern pattern, int tone
         case ArpPattern::Poly34:
             return poly34Order (ctx, toneCount);
 
+        // AutoEvolve is resolved to a concrete pattern before this; any other value drifts.
         case ArpPattern::AutoEvolve:
         case ArpPattern::OrganicDrift:
         default:
