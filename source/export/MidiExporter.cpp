@@ -1,0 +1,174 @@
+#include "export/MidiExporter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Korvu
+{
+namespace
+{
+    int toTick (double beats)
+    {
+        return (int) std::lround (beats * MidiExporter::kTicksPerQuarterNote);
+    }
+} // namespace
+
+const char* MidiExporter::getStemLabel (StemType stem)
+{
+    switch (stem)
+    {
+        case StemType::Chords: return "Chords";
+        case StemType::Bass: return "Bass";
+        case StemType::Topline: return "Topline";
+        case StemType::All:
+        default: return "All";
+    }
+}
+
+int MidiExporter::tempoMicrosecondsPerQuarter (double bpm)
+{
+    // Below 30 bpm (and a missing tempo) the file says 30.
+    if (! (bpm >= 30.0))
+        return 2000000;
+    return (int) std::lround (60000000.0 / std::min (bpm, 300.0));
+}
+
+juce::String MidiExporter::roundedTempoLabel (double bpm)
+{
+    return juce::String ((long long) std::llround (std::isfinite (bpm) ? bpm : 0.0));
+}
+
+juce::MidiFile MidiExporter::buildMidiFileFromPerformance (const std::vector<PerformedNote>& notes, StemType stem,
+                                                           double bpm, int bars)
+{
+    juce::MidiMessageSequence sequence;
+    sequence.addEvent (juce::MidiMessage::timeSignatureMetaEvent (4, 4), 0.0);
+    sequence.addEvent (juce::MidiMessage::tempoMetaEvent (tempoMicrosecondsPerQuarter (bpm)), 0.0);
+    sequence.addEvent (juce::MidiMessage::textMetaEvent (3, juce::String ("KORVU - ") + getStemLabel (stem)), 0.0);
+
+    const double phraseLength = std::max (bars, 1) * 4.0;
+    const int endOfTrack = toTick (phraseLength);
+
+    for (const auto& note : notes)
+    {
+        if (stem != StemType::All && note.stem != stem)
+            continue;
+
+        const double start = std::clamp (std::isfinite (note.startBeat) ? note.startBeat : 0.0, 0.0, phraseLength - 0.02);
+        double end = start + (std::isfinite (note.lengthBeats) ? note.lengthBeats : 0.0);
+        end = end < start + 0.04 ? start + 0.04 : std::min (end, phraseLength - 0.005);
+
+        const int pitch = std::clamp (note.pitch, 0, 127);
+        const int velocity = std::clamp (note.velocity, 1, 127);
+
+        // DAWs take the clip length from the end-of-track event, and nothing
+        // may follow it: a note that would end later ends there.
+        const int onTick = toTick (start);
+        const int offTick = std::min (toTick (end), endOfTrack);
+
+        sequence.addEvent (juce::MidiMessage::noteOn (1, pitch, (juce::uint8) velocity), onTick);
+        sequence.addEvent (juce::MidiMessage::noteOff (1, pitch, (juce::uint8) 0), offTick);
+    }
+
+    sequence.addEvent (juce::MidiMessage::endOfTrack(), endOfTrack);
+    sequence.sort();
+    sequence.updateMatchedPairs();
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (kTicksPerQuarterNote);
+    file.addTrack (sequence);
+    return file;
+}
+
+std::vector<PerformedNote> MidiExporter::convertProgression (const Timeline& progression)
+{
+    std::vector<PerformedNote> notes;
+    for (const auto& event : progression)
+        for (const auto& voiced : event.notes)
+        {
+            PerformedNote note;
+            note.pitch = voiced.pitch;
+            note.velocity = voiced.velocity;
+            note.startBeat = std::max (event.startBeat + voiced.offsetBeats, 0.0);
+            note.lengthBeats = std::max (event.lengthBeats - voiced.offsetBeats - 0.015, 0.08);
+            note.stem = voiced.isBass ? StemType::Bass : StemType::Chords;
+            note.slotIndex = event.index;
+            notes.push_back (note);
+        }
+    return notes;
+}
+
+juce::MidiFile MidiExporter::buildMidiFile (const Timeline& progression, double bpm, int bars)
+{
+    return buildMidiFileFromPerformance (convertProgression (progression), StemType::All, bpm, bars);
+}
+
+//==============================================================================
+bool MidiExporter::writeFile (const juce::MidiFile& file, const juce::File& target)
+{
+    if (target == juce::File())
+        return false;
+
+    if (target.existsAsFile())
+        target.deleteFile();
+
+    target.getParentDirectory().createDirectory();
+
+    bool written = false;
+    {
+        juce::FileOutputStream stream (target, 16384);
+        if (! stream.openedOk())
+            return false;
+        written = file.writeTo (stream, 0);
+        stream.flush();
+        written = written && stream.getStatus().wasOk();
+    }
+
+    // A file that was only partly written would look valid to a DAW.
+    if (! written)
+        target.deleteFile();
+    return written;
+}
+
+bool MidiExporter::writePerformanceMidiToDisk (const std::vector<PerformedNote>& notes, StemType stem, double bpm,
+                                               int bars, const juce::File& target)
+{
+    return writeFile (buildMidiFileFromPerformance (notes, stem, bpm, bars), target);
+}
+
+bool MidiExporter::writeMidiFileToDisk (const Timeline& progression, double bpm, int bars, const juce::File& target)
+{
+    return writeFile (buildMidiFile (progression, bpm, bars), target);
+}
+
+//==============================================================================
+juce::File MidiExporter::getTempFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("KORVU");
+}
+
+juce::String MidiExporter::writeTempFile (const juce::MidiFile& file, const juce::String& fileName)
+{
+    const auto folder = getTempFolder();
+    folder.createDirectory();
+
+    // The name never leaves the folder, whatever the prefix holds.
+    const auto target = folder.getChildFile (juce::File::createLegalFileName (fileName));
+    return writeFile (file, target) ? target.getFullPathName() : juce::String();
+}
+
+juce::String MidiExporter::createTempPerformanceMidiForDrag (const std::vector<PerformedNote>& notes, StemType stem,
+                                                             double bpm, int bars, const juce::String& prefix)
+{
+    const auto name = prefix + "_" + getStemLabel (stem) + "_" + roundedTempoLabel (bpm) + "bpm_" + juce::String (bars) + "bars.mid";
+    return writeTempFile (buildMidiFileFromPerformance (notes, stem, bpm, bars), name);
+}
+
+juce::String MidiExporter::createTempMidiFileForDrag (const Timeline& progression, double bpm, int bars,
+                                                      const juce::String& prefix)
+{
+    const auto name = prefix + "_" + roundedTempoLabel (bpm) + "bpm_" + juce::String (bars) + "bars.mid";
+    return writeTempFile (buildMidiFile (progression, bpm, bars), name);
+}
+
+} // namespace Korvu

@@ -1,0 +1,208 @@
+#include "processor/PluginProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace Korvu;
+
+namespace
+{
+struct RunResult
+{
+    int exitCode = -1;
+    std::string output;  // standard output and error together
+};
+
+RunResult runCli (const std::string& arguments)
+{
+    RunResult result;
+    const std::string command = std::string (KORVU_CLI_PATH) + " " + arguments + " 2>&1";
+    FILE* pipe = popen (command.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char buffer[4096];
+    while (const size_t n = fread (buffer, 1, sizeof (buffer), pipe))
+        result.output.append (buffer, n);
+    const int status = pclose (pipe);
+    result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    return result;
+}
+
+class Cli : public ::testing::Test
+{
+protected:
+    juce::TemporaryFile folder;
+    void SetUp() override { folder.getFile().createDirectory(); }
+    void TearDown() override { folder.getFile().deleteRecursively(); }
+    std::string path (const char* name) const { return folder.getFile().getChildFile (name).getFullPathName().toStdString(); }
+};
+
+TEST_F (Cli, TheSameSeedGivesTheSameJsonAndMidi)
+{
+    const std::string settings = " --key Eb --mood jazz --bars 4 --play-style morphing --seed 4242";
+    ASSERT_EQ (runCli ("generate" + settings + " --json " + path ("a.json") + " --midi " + path ("a.mid")).exitCode, 0);
+    ASSERT_EQ (runCli ("generate" + settings + " --json " + path ("b.json") + " --midi " + path ("b.mid")).exitCode, 0);
+
+    const juce::File a (path ("a.json")), b (path ("b.json"));
+    EXPECT_EQ (a.loadFileAsString(), b.loadFileAsString());
+    EXPECT_TRUE (juce::File (path ("a.mid")).hasIdenticalContentTo (juce::File (path ("b.mid"))));
+    EXPECT_GT (juce::File (path ("a.mid")).getSize(), 100);
+}
+
+TEST_F (Cli, TheJsonIsWhatTheProcessorPlays)
+{
+    const auto run = runCli ("generate --key 9 --scale minor --mood dark --phrasing groove --bars 6 --spice 0.7 --spread 0.55"
+                             " --bpm 104.5 --seed 99 --play-style 2 --arp cascade --bass-style walking --topline melodic"
+                             " --arc swell --motion 0.8 --feel 0.3 --octave -1");
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto json = juce::JSON::parse (juce::String (run.output));
+    ASSERT_TRUE (json.isObject()) << run.output;
+
+    KorvuAudioProcessor processor;
+    processor.setKeyRoot (KeyRoot::A);
+    processor.setScaleType (ScaleType::Minor);
+    processor.setMoodType (MoodType::DarkCinematic);
+    processor.setPhrasingMode (PhrasingMode::Groove);
+    processor.setLengthBars (6);
+    processor.setSpice (0.7f);
+    processor.setSpread (0.55f);
+    processor.setBpm (104.5);
+    processor.setPlayStyle (PlayStyle::GuitarStrum);
+    processor.setArpPattern (ArpPattern::Cascade);
+    processor.setBassStyle (BassStyle::Walking);
+    processor.setToplineMode (ToplineMode::Melodic);
+    processor.setEnergyArc (EnergyArc::Swell);
+    processor.setMotion (0.8f);
+    processor.setFeel (0.3f);
+    processor.setOctaveShift (-1);
+    processor.generateNewPhrase (99u);
+
+    EXPECT_EQ ((int) json["seed"], 99);
+    const auto settings = json["settings"];
+    EXPECT_EQ ((int) settings["key"], 9);
+    EXPECT_EQ ((int) settings["lengthBars"], 6);
+    EXPECT_EQ ((float) (double) settings["spice"], 0.7f);
+    EXPECT_EQ ((double) settings["bpm"], 104.5);
+    EXPECT_EQ ((int) settings["octaveShift"], -1);
+    EXPECT_EQ ((int) settings["arpPattern"], 4);
+
+    const auto events = processor.getEventsSnapshot();
+    const auto* jsonEvents = json["events"].getArray();
+    ASSERT_NE (jsonEvents, nullptr);
+    ASSERT_EQ ((size_t) jsonEvents->size(), events.size());
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        const auto& e = (*jsonEvents)[(int) i];
+        EXPECT_EQ ((int) e["root"], events[i].spec.root);
+        EXPECT_EQ ((int) e["quality"], (int) events[i].spec.quality);
+        EXPECT_EQ (e["name"].toString().toStdString(), events[i].spec.getDisplayName (true));
+        EXPECT_EQ ((double) e["startBeat"], events[i].startBeat) << "doubles read back exactly";
+        const auto* notes = e["notes"].getArray();
+        ASSERT_EQ ((size_t) notes->size(), events[i].notes.size());
+        EXPECT_EQ ((double) (*notes)[1]["offsetBeats"], events[i].notes[1].offsetBeats);
+        EXPECT_EQ ((bool) (*notes)[0]["isBass"], true);
+    }
+
+    const auto performed = processor.getPerformedNotesSnapshot();
+    const auto* jsonNotes = json["performance"].getArray();
+    ASSERT_EQ ((size_t) jsonNotes->size(), performed.size());
+    for (size_t i = 0; i < performed.size(); ++i)
+    {
+        const auto& n = (*jsonNotes)[(int) i];
+        EXPECT_EQ ((int) n["pitch"], performed[i].pitch);
+        EXPECT_EQ ((double) n["startBeat"], performed[i].startBeat);
+        EXPECT_EQ ((double) n["lengthBeats"], performed[i].lengthBeats);
+        EXPECT_EQ ((int) n["stem"], (int) performed[i].stem);
+    }
+}
+
+TEST_F (Cli, WithoutASeedItDrawsOneThatReproducesThePhrase)
+{
+    const auto first = runCli ("generate --bars 2");
+    ASSERT_EQ (first.exitCode, 0);
+    const auto json = juce::JSON::parse (juce::String (first.output));
+    const auto seed = (juce::int64) json["seed"];
+    EXPECT_NE (seed, 0);
+
+    const auto again = runCli ("generate --bars 2 --seed " + std::to_string (seed));
+    EXPECT_EQ (again.output, first.output);
+}
+
+struct BadInput
+{
+    const char* arguments;
+    const char* message;
+};
+
+class CliErrors : public Cli, public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P (CliErrors, PrintOneLineAndExitNonZero)
+{
+    const auto run = runCli (GetParam().arguments);
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_NE (run.output.find (GetParam().message), std::string::npos) << run.output;
+    EXPECT_EQ (std::count (run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P (BadInputs, CliErrors, ::testing::Values (
+    BadInput { "", "no command given" },
+    BadInput { "explode", "unknown command explode" },
+    BadInput { "generate --colour red", "unknown option --colour" },
+    BadInput { "generate --key", "missing value for --key" },
+    BadInput { "generate --spice lots", "--spice expects a number (got lots)" },
+    BadInput { "generate --bars 40", "--bars must be between 1 and 16 (got 40)" },
+    BadInput { "generate --mood 12", "--mood must be 0..11" },
+    BadInput { "generate --key H", "--key must be" },
+    BadInput { "generate --play-style b", "--play-style must be" },
+    BadInput { "generate --seed -1", "--seed must be between 0 and 4294967295" },
+    BadInput { "generate --bpm inf", "--bpm expects a number" },
+    BadInput { "generate --midi /proc/no/such/take.mid", "cannot write the MIDI file" }));
+
+TEST_F (Cli, AFailedWriteLeavesNothingBehind)
+{
+    const auto blocked = folder.getFile().getChildFile ("taken");
+    blocked.createDirectory();  // a folder where the file should go
+    const auto run = runCli ("generate --json " + path ("good.json") + " --wav " + blocked.getFullPathName().toStdString());
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_NE (run.output.find ("cannot write the WAV file"), std::string::npos);
+    EXPECT_TRUE (blocked.isDirectory());
+    EXPECT_EQ (blocked.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    for (const auto& f : folder.getFile().findChildFiles (juce::File::findFiles, false))
+        EXPECT_EQ (f.getFileName(), "good.json") << "no temporary file is left";
+}
+
+TEST_F (Cli, HelpListsEveryOption)
+{
+    const auto run = runCli ("--help");
+    EXPECT_EQ (run.exitCode, 0);
+    for (const char* option : { "--key", "--scale", "--mood", "--phrasing", "--bars", "--spice", "--spread", "--bpm", "--seed",
+                                "--play-style", "--arp", "--bass-style", "--topline", "--arc", "--motion", "--feel", "--octave",
+                                "--preset", "--space", "--json", "--midi", "--stem", "--wav", "--sample-rate" })
+        EXPECT_NE (run.output.find (option), std::string::npos) << option;
+}
+
+TEST_F (Cli, TheWavHasOnePassPlusTheTailAndIsNotSilent)
+{
+    const auto target = path ("take.wav");
+    const auto run = runCli ("generate --bars 1 --bpm 120 --sample-rate 44100 --preset 1 --seed 5 --wav " + target);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::FileInputStream (juce::File (target)), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    // One bar at 120 bpm is 2 s, plus 2.5 s of tail.
+    EXPECT_NEAR ((double) reader->lengthInSamples, 4.5 * 44100.0, 1.0);
+
+    juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    EXPECT_GT (audio.getMagnitude (0, 0, (int) (2.0 * 44100)), 0.01f);
+    EXPECT_LE (audio.getMagnitude (0, audio.getNumSamples()), 1.0f);
+}
+} // namespace
