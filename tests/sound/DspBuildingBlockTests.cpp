@@ -1,0 +1,140 @@
+#include "sound/OscillatorShapes.h"
+#include "sound/TptLowPass.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Korvu;
+using namespace Korvu::OscillatorShapes;
+
+namespace
+{
+// A PolyBLEP with the wrong sign or the wrong branch doubles a jump instead
+// of rounding it off: the corrected shapes must pass through 0 halfway up
+// every jump, approached from both sides.
+TEST (OscillatorShapes, SawAndPulseMeetZeroFromBothSidesOfTheirJumps)
+{
+    for (float dt : { 0.001f, 0.01f, 0.05f })
+    {
+        const float justBeforeWrap = 1.0f - dt * 1.0e-3f;
+        EXPECT_NEAR (saw (0.0f, dt), 0.0f, 1.0e-6f) << "dt " << dt;
+        EXPECT_NEAR (saw (justBeforeWrap, dt), 0.0f, 1.0e-2f) << "dt " << dt;
+
+        for (float width : { 0.28f, 0.36f, 0.5f, 0.72f })
+        {
+            EXPECT_NEAR (pulse (0.0f, dt, width), 0.0f, 1.0e-6f) << "dt " << dt << " width " << width;
+            EXPECT_NEAR (pulse (width, dt, width), 0.0f, 1.0e-5f) << "dt " << dt << " width " << width;
+            EXPECT_NEAR (pulse (width - dt * 1.0e-3f, dt, width), 0.0f, 1.0e-2f) << "dt " << dt << " width " << width;
+        }
+    }
+}
+
+TEST (OscillatorShapes, AwayFromTheJumpsTheShapesAreTheNaiveOnes)
+{
+    const float dt = 0.01f;
+    EXPECT_FLOAT_EQ (saw (0.25f, dt), -0.5f);
+    EXPECT_FLOAT_EQ (saw (0.75f, dt), 0.5f);
+    EXPECT_FLOAT_EQ (pulse (0.2f, dt, 0.5f), 1.0f);
+    EXPECT_FLOAT_EQ (pulse (0.7f, dt, 0.5f), -1.0f);
+    EXPECT_FLOAT_EQ (triangle (0.0f), 1.0f);
+    EXPECT_FLOAT_EQ (triangle (0.25f), -0.0f);
+    EXPECT_FLOAT_EQ (triangle (0.5f), -1.0f);
+}
+
+TEST (OscillatorShapes, PhaseKeepsOnlyItsFractionEvenForIncrementsAboveOne)
+{
+    double phase = 0.75;
+    advance (phase, 0.5);
+    EXPECT_DOUBLE_EQ (phase, 0.25);
+    // Note 127 times seven at 44.1 kHz moves almost two cycles a sample.
+    advance (phase, 1.875);
+    EXPECT_DOUBLE_EQ (phase, 0.125);
+}
+
+//==============================================================================
+/** Steady-state amplitude of the filter's answer to a unit sine. */
+float sineGain (TptLowPass& filter, float cutoff, float frequency, float sampleRate)
+{
+    TptLowPass::State state;
+    const auto& c = filter.coefficientsFor (cutoff);
+    float peakOut = 0.0f;
+    const int length = (int) sampleRate;
+    for (int i = 0; i < length; ++i)
+    {
+        const float y = state.process (std::sin (6.2831853f * frequency * (float) i / sampleRate), c);
+        if (i > length / 2)
+            peakOut = std::max (peakOut, std::abs (y));
+    }
+    return peakOut;
+}
+
+TEST (TptLowPass, PassesTheBassAndCutsTwelveDecibelsAnOctaveAboveTheCutoff)
+{
+    TptLowPass filter;
+    filter.setup (48000.0f, 0.7071f);
+    EXPECT_NEAR (sineGain (filter, 1000.0f, 50.0f, 48000.0f), 1.0f, 0.01f);
+    // A decade above the cut-off a two-pole low-pass is about 40 dB down.
+    const float decadeUp = sineGain (filter, 1000.0f, 10000.0f, 48000.0f);
+    EXPECT_LT (decadeUp, 0.012f);
+    EXPECT_GT (decadeUp, 0.005f);
+
+    TptLowPass::State state;
+    float y = 0.0f;
+    for (int i = 0; i < 4800; ++i)
+        y = state.process (1.0f, filter.coefficientsFor (1000.0f));
+    EXPECT_NEAR (y, 1.0f, 1.0e-5f);
+}
+
+TEST (TptLowPass, ResonanceBelowOneHalfIsHeldAtOneHalf)
+{
+    TptLowPass low, half, higher;
+    low.setup (44100.0f, 0.2f);
+    half.setup (44100.0f, 0.5f);
+    higher.setup (44100.0f, 0.92f);
+
+    EXPECT_EQ (low.coefficientsFor (1200.0f).a1, half.coefficientsFor (1200.0f).a1);
+    EXPECT_NE (higher.coefficientsFor (1200.0f).a1, half.coefficientsFor (1200.0f).a1);
+    // Higher Q rings at the cut-off.
+    EXPECT_GT (sineGain (higher, 1200.0f, 1200.0f, 44100.0f), 0.9f);
+    EXPECT_LT (sineGain (half, 1200.0f, 1200.0f, 44100.0f), 0.55f);
+}
+
+TEST (TptLowPass, CutoffIsHeldBetween80HzAnd042TimesTheSampleRate)
+{
+    struct Case
+    {
+        float sampleRate, asked, heldAt;
+    };
+    for (const auto& c : { Case { 44100.0f, 10.0f, 80.0f }, Case { 44100.0f, -300.0f, 80.0f },
+                           Case { 44100.0f, 25000.0f, 0.42f * 44100.0f }, Case { 48000.0f, 1.0e6f, 0.42f * 48000.0f } })
+    {
+        TptLowPass clamped, reference;
+        clamped.setup (c.sampleRate, 0.8f);
+        reference.setup (c.sampleRate, 0.8f);
+        const auto got = clamped.coefficientsFor (c.asked);
+        const auto expected = reference.coefficientsFor (c.heldAt);
+        EXPECT_EQ (got.a1, expected.a1) << c.asked << " Hz at " << c.sampleRate;
+        EXPECT_EQ (got.a3, expected.a3) << c.asked << " Hz at " << c.sampleRate;
+    }
+}
+
+// The filter reuses its coefficients while the cut-off repeats; a cache that
+// forgets to follow a change would freeze the sweep.
+TEST (TptLowPass, MovingCutoffAlwaysGetsFreshCoefficients)
+{
+    TptLowPass moving;
+    moving.setup (48000.0f, 0.74f);
+
+    for (float cutoff : { 900.0f, 900.0f, 2500.0f, 900.0f, 79.0f, 80.0f, 30000.0f, 2500.0f })
+    {
+        TptLowPass fresh;
+        fresh.setup (48000.0f, 0.74f);
+        const auto expected = fresh.coefficientsFor (cutoff);
+        const auto got = moving.coefficientsFor (cutoff);
+        EXPECT_EQ (got.a1, expected.a1) << cutoff;
+        EXPECT_EQ (got.a2, expected.a2) << cutoff;
+        EXPECT_EQ (got.a3, expected.a3) << cutoff;
+    }
+}
+} // namespace

@@ -1,0 +1,94 @@
+#include "sound/FastMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <algorithm>
+#include <initializer_list>
+
+using namespace Korvu;
+
+namespace
+{
+std::int64_t orderedBits (float x)
+{
+    std::int32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    // Maps floats onto integers in value order, so neighbours differ by one.
+    return bits < 0 ? (std::int64_t) INT32_MIN - bits : bits;
+}
+
+std::int64_t ulpDistance (float a, float b) { return std::llabs (orderedBits (a) - orderedBits (b)); }
+
+/** Every 257th float from lo to hi (about a million of them per sign and
+    octave range), plus the ends. */
+template <typename Check>
+void sweepFloats (float lo, float hi, Check&& check)
+{
+    for (std::int64_t key = orderedBits (lo); key <= orderedBits (hi); key += 257)
+    {
+        const std::int32_t bits = key < 0 ? (std::int32_t) ((std::int64_t) INT32_MIN - key) : (std::int32_t) key;
+        float x;
+        std::memcpy (&x, &bits, sizeof (x));
+        check (x);
+    }
+    check (hi);
+}
+
+// The voices replace std::tanh with FastMath::tanh on every sample; a
+// wrong coefficient or a branch at the wrong point would change the sound.
+TEST (FastMath, TanhStaysWithinTwoUlpsOfTheLibraryEverywhere)
+{
+    std::int64_t worst = 0;
+    float worstX = 0.0f;
+    sweepFloats (-12.0f, 12.0f, [&] (float x) {
+        const auto d = ulpDistance (FastMath::tanh (x), std::tanh (x));
+        if (d > worst)
+        {
+            worst = d;
+            worstX = x;
+        }
+    });
+    EXPECT_LE (worst, 2) << "at x = " << worstX;
+
+    // Around the switch between the two formulas, and the far ends.
+    for (float x : { 0.0f, 1.0e-30f, 0.625f, std::nextafter (0.625f, 0.0f), 9.99f, 10.0f, 10.01f, 50.0f, 1.0e30f })
+    {
+        EXPECT_LE (ulpDistance (FastMath::tanh (x), std::tanh (x)), 2) << "x = " << x;
+        EXPECT_LE (ulpDistance (FastMath::tanh (-x), std::tanh (-x)), 2) << "x = " << -x;
+    }
+    EXPECT_EQ (FastMath::tanh (1.0e30f), 1.0f);
+    EXPECT_EQ (FastMath::tanh (-1.0e30f), -1.0f);
+}
+
+// The filter warps its cut-off with tan on every sample; its argument runs
+// from pi 80 / sr up to 0.42 pi.
+TEST (FastMath, TanStaysWithinTwoUlpsOfTheLibraryUpToHalfPi)
+{
+    std::int64_t worst = 0;
+    float worstX = 0.0f;
+    sweepFloats (1.0e-6f, 1.5707f, [&] (float x) {
+        const auto d = ulpDistance (FastMath::tanBelowHalfPi (x), std::tan (x));
+        if (d > worst)
+        {
+            worst = d;
+            worstX = x;
+        }
+    });
+    EXPECT_LE (worst, 2) << "at x = " << worstX;
+
+    const float quarterPi = 0.785398163f;
+    for (float x : { 0.0f, quarterPi, std::nextafter (quarterPi, 0.0f), std::nextafter (quarterPi, 1.0f),
+                     0.42f * 3.14159265f })
+        EXPECT_LE (ulpDistance (FastMath::tanBelowHalfPi (x), std::tan (x)), 2) << "x = " << x;
+}
+
+TEST (FastMath, ExpStaysWithinTwoUlpsOfTheLibraryOverTheRangeTanhUses)
+{
+    std::int64_t worst = 0;
+    sweepFloats (0.0f, 20.0f, [&] (float x) { worst = std::max (worst, ulpDistance (FastMath::expNonNegative (x), std::exp (x))); });
+    EXPECT_LE (worst, 2);
+}
+} // namespace
