@@ -14,6 +14,13 @@ target_link_libraries(korvu_juce
 
 target_compile_options(korvu_juce PUBLIC -ffp-contract=off)
 
+# Debian's juce_graphics uses the system's image and compression libraries
+# without declaring them.
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(ZLIB REQUIRED)
+target_link_libraries(korvu_juce PRIVATE PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+
 target_compile_definitions(korvu_juce
     PUBLIC
         JUCE_DISPLAY_SPLASH_SCREEN=0

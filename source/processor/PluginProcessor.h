@@ -192,7 +192,9 @@ private:
     {
         juce::MidiBuffer& output;
         int numSamples;
-        double beatsPerSample;
+        double samplesPerBeat;  // beats convert to samples by multiplying with this, which stays
+                                // exact for common tempos and rates where beats per sample is not
+        double blockBeats;
     };
 
     using SoundingTable = std::array<bool, 128>;

@@ -67,7 +67,7 @@ namespace
 //==============================================================================
 int KorvuAudioProcessor::samplesForBeats (const BlockContext& block, double beats) const noexcept
 {
-    const double samples = std::round (beats / block.beatsPerSample);  // halves away from zero
+    const double samples = std::round (beats * block.samplesPerBeat);  // halves away from zero
     const double last = (double) std::max (block.numSamples, 1) - 1.0;
     return (int) std::clamp (samples, 0.0, last);
 }
@@ -161,7 +161,7 @@ void KorvuAudioProcessor::renderHeldSlotLocked (BlockContext& block)
     if (! slotPerformanceActive || slotPerformanceSlot < 0 || (size_t) slotPerformanceSlot >= events.size())
         return;
 
-    const double blockBeats = block.beatsPerSample * block.numSamples;
+    const double blockBeats = block.blockBeats;
     const auto& slot = events[(size_t) slotPerformanceSlot];
     const double start = slot.startBeat;
     const double end = std::min (start + std::max (slot.lengthBeats, 0.5), getPhraseLengthBeats());
@@ -252,7 +252,7 @@ void KorvuAudioProcessor::renderAuditionLocked (BlockContext& block)
 double KorvuAudioProcessor::renderPhraseLocked (BlockContext& block, double position, bool hostRunning)
 {
     const double phraseLength = getPhraseLengthBeats();
-    const double blockBeats = block.beatsPerSample * block.numSamples;
+    const double blockBeats = block.blockBeats;
     const double from = wrapIntoPhrase (position, phraseLength);
     const double end = from + blockBeats;
 
@@ -358,7 +358,8 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
                 flushAllPending = true;
         }
 
-        BlockContext block { generatedMidi, numSamples, tempo / 60.0 / sampleRate };
+        const double samplesPerBeat = 60.0 * sampleRate / tempo;
+        BlockContext block { generatedMidi, numSamples, samplesPerBeat, numSamples / samplesPerBeat };
 
         if (flushAllPending)
         {

@@ -3,6 +3,7 @@
 #include "sound/BoutiqueVoice.h"
 #include "sound/InstrumentPreset.h"
 #include "sound/OutputStage.h"
+#include "sound/PreviewVoicePool.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -59,7 +60,7 @@ public:
 private:
     std::atomic<int> currentPreset { (int) InstrumentPreset::LoFiCassette };
     std::atomic<bool> presetChanged { false };
-    juce::Synthesiser synth;
+    PreviewVoicePool synth;
     std::array<BoutiqueVoice*, kNumVoices> voices {};  // owned by synth
     OutputStage outputStage;
 

@@ -79,6 +79,11 @@ void SpaceEffect::process (juce::AudioBuffer<float>& buffer)
     {
         juce::dsp::AudioBlock<float> block (buffer);
         reverb.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+        // The framework's reverb doubles its dry path (and triples the wet),
+        // which would push the synth's 0.92 ceiling far past full scale;
+        // halving afterwards lets the dry sound through at its own level.
+        block.multiplyBy (kReverbMakeupGain);
     }
 }
 

@@ -22,6 +22,9 @@ namespace Korvu
 class SpaceEffect
 {
 public:
+    /** Undoes the framework reverb's fixed doubling of the dry signal. */
+    static constexpr float kReverbMakeupGain = 0.5f;
+
     SpaceEffect();
 
     /** Sizes the echo, prepares the reverb for the current amount and clears everything.

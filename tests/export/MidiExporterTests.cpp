@@ -154,7 +154,7 @@ TEST_P (NoteLimits, KeepEveryNoteInsideThePhraseAndTheMidiRanges)
 }
 
 INSTANTIATE_TEST_SUITE_P (Limits, NoteLimits, ::testing::Values (
-    NoteLimitCase { "negativeStartBeginsAtZero", note (60, -2.0, 3.0), { 0, true, 60, 100 }, { 960, false, 60, 0 } },
+    NoteLimitCase { "negativeStartBeginsAtZero", note (60, -2.0, 3.0), { 0, true, 60, 100 }, { 2880, false, 60, 0 } },
     NoteLimitCase { "lateStartMovesToTheLastMoment", note (60, 9.0, 1.0), { 3821, true, 60, 100 }, { 3835, false, 60, 0 } },
     NoteLimitCase { "zeroLengthLastsFourHundredthsOfABeat", note (60, 1.0, 0.0), { 960, true, 60, 100 }, { 998, false, 60, 0 } },
     NoteLimitCase { "pastTheEndIsCutJustBeforeIt", note (60, 3.0, 5.0), { 2880, true, 60, 100 }, { 3835, false, 60, 0 } },

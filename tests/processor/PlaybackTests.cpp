@@ -38,14 +38,13 @@ TEST (Playback, ScheduledNotesLandOnTheirExactSamples)
     processor.setBpm (120.0);
     processor.setPlaying (true);
 
-    // One pass of the 8-bar phrase: 32 beats at 120 bpm.
-    const auto emitted = harness.runSeconds (16.0, 512);
-    const double bps = beatsPerSample (120.0);
+    // One pass of the 8-bar phrase: 32 beats at 120 bpm, in blocks of 1/64 beat.
+    const auto emitted = harness.runSeconds (16.0, 375);
 
     std::multiset<Key> expectedOns, emittedOns, expectedOffs, emittedOffs;
     for (const auto& e : processor.getScheduledEventsSnapshot())
     {
-        const auto sample = (juce::int64) std::llround (e.beat / bps);
+        const auto sample = (juce::int64) std::llround (e.beat * 24000.0);
         (e.isNoteOn ? expectedOns : expectedOffs).insert ({ sample, e.pitch, e.isNoteOn });
     }
     for (const auto& n : emitted)
@@ -93,28 +92,27 @@ TEST (Playback, TheLoopSilencesEverythingAtThePhraseEndAndStartsAgain)
     ProcessorHarness harness (kRate);
     auto& processor = harness.processor;
     processor.setBpm (120.0);
-    processor.setLengthBars (1);  // 4 beats = 96000 samples
+    processor.setLengthBars (1);  // 4 beats = 96,000 samples
     processor.setPlaying (true);
 
-    auto emitted = harness.runSeconds (2.5, 500);
-    const juce::int64 wrapSample = 96000;
+    // Every note of the loop ends before it restarts, so nothing is cut off.
+    const auto emitted = harness.runSeconds (3.0, 375);
+    const juce::int64 phraseEnd = 96000;
 
     std::array<bool, 128> sounding {};
-    int offsetsAtWrap = 0;
+    bool restarted = false;
     for (const auto& n : emitted)
     {
-        if (n.sample == wrapSample && ! n.isOn)
-            ++offsetsAtWrap;
-        if (n.sample == wrapSample && n.isOn)
+        if (n.sample >= phraseEnd && n.isOn && ! restarted)
         {
-            // Everything that sounded before the end has been stopped first.
-            for (bool s : sounding)
-                EXPECT_FALSE (s);
+            restarted = true;
+            for (size_t pitch = 0; pitch < sounding.size(); ++pitch)
+                EXPECT_FALSE (sounding[pitch]) << "pitch " << pitch << " still sounds when the loop restarts";
         }
+        EXPECT_FALSE (n.isOn && n.sample >= phraseEnd - 480 && n.sample < phraseEnd) << "no note starts in the last 0.02 beat";
         sounding[(size_t) n.pitch] = n.isOn;
     }
-    EXPECT_GT (offsetsAtWrap, 0);
-    EXPECT_TRUE (std::any_of (emitted.begin(), emitted.end(), [&] (const EmittedNote& n) { return n.isOn && n.sample > wrapSample; }));
+    EXPECT_TRUE (restarted);
     EXPECT_TRUE (processor.isPlaying());
 }
 

@@ -66,9 +66,13 @@ TEST (RealTime, ProcessBlockNeverAllocates)
 TEST (RealTime, TheCounterSeesAllocations)
 {
     KorvuTest::AllocationCounter::Scope scope;
-    std::vector<int> grown (1000);
-    juce::HeapBlock<float> block (1000);
-    EXPECT_GE (scope.count(), 2);
+    void* fromMalloc = std::malloc (1000);
+    int* fromNew = new int[1000];
+    // Keep the compiler from removing the unused allocations.
+    asm volatile ("" : : "g"(fromMalloc), "g"(fromNew) : "memory");
+    std::free (fromMalloc);
+    delete[] fromNew;
+    EXPECT_EQ (scope.count(), 2);
 }
 
 //==============================================================================

@@ -285,3 +285,31 @@ TEST (SpaceEffect, ResetSilencesEchoAndReverbTails)
     EXPECT_EQ (after.getMagnitude (1, 30000), 0.0f);
 }
 } // namespace
+
+namespace
+{
+// The synth's output stage holds its peak at 0.92; the space effect must not
+// lift the dry sound past that, whatever the amount.
+TEST (SpaceEffect, DrySoundPassesAtItsOwnLevel)
+{
+    for (float amount : { 0.0f, 0.5f, 1.0f })
+    {
+        SpaceEffect space;
+        space.setSpaceAmount (amount);
+        space.prepare (48000.0);
+        auto settle = juce::AudioBuffer<float> (2, 4800);
+        settle.clear();
+        space.process (settle);
+
+        juce::AudioBuffer<float> tone (2, 4800);
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            for (int channel = 0; channel < 2; ++channel)
+                tone.setSample (channel, i, 0.9f * std::sin (0.05f * (float) i));
+        space.process (tone);
+
+        // The first samples are dry only: the reverb's own output starts later.
+        EXPECT_NEAR (tone.getSample (0, 31) / (0.9f * std::sin (0.05f * 31.0f)), 1.0f - 0.16f * amount, 0.02f) << amount;
+        EXPECT_LT (tone.getMagnitude (0, 4800), 1.5f) << amount;
+    }
+}
+} // namespace

@@ -13,8 +13,8 @@ trap 'rm -rf "$out"' EXIT
 "$cli" generate --bars 4 --seed 14 --topline melodic --stem topline --midi "$out/topline.mid"
 "$cli" generate --bars 4 --seed 15 --stem bass --midi "$out/bass.mid"
 
-python3 "$checker" "$out/all.mid" 92 8 All
-python3 "$checker" "$out/slow.mid" 20 1 All
-python3 "$checker" "$out/fast.mid" 400 16 All
-python3 "$checker" "$out/topline.mid" 92 4 Topline
-python3 "$checker" "$out/bass.mid" 92 4 Bass
+/usr/bin/python3 "$checker" "$out/all.mid" 92 8 All
+/usr/bin/python3 "$checker" "$out/slow.mid" 20 1 All
+/usr/bin/python3 "$checker" "$out/fast.mid" 400 16 All
+/usr/bin/python3 "$checker" "$out/topline.mid" 92 4 Topline
+/usr/bin/python3 "$checker" "$out/bass.mid" 92 4 Bass
