@@ -4,6 +4,8 @@
 #include "sound/PresetTable.h"
 #include "sound/PreviewSound.h"
 
+#include <cmath>
+
 namespace Korvu
 {
 namespace
@@ -122,7 +124,7 @@ void BoutiqueVoice::releaseQuickly() noexcept
 
 void BoutiqueVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    if (! isVoiceActive())
+    if (! isVoiceActive() || buffer.getNumChannels() < 1)
         return;
 
     withRecipe (capturedPreset,

@@ -69,7 +69,7 @@ float sineGain (TptLowPass& filter, float cutoff, float frequency, float sampleR
     return peakOut;
 }
 
-TEST (TptLowPass, PassesTheBassAndCutsTwelveDecibelsAnOctaveAboveTheCutoff)
+TEST (TptLowPass, PassesTheBassAndFallsFortyDecibelsADecadeAboveTheCutoff)
 {
     TptLowPass filter;
     filter.setup (48000.0f, 0.7071f);

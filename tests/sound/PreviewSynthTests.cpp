@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <ostream>
 #include <vector>
 
 using namespace Korvu;
@@ -124,6 +125,7 @@ TEST (PreviewSynth, OutputStageRemovesAConstantOffset)
     PreviewSynth synth;
     synth.prepare (48000.0, 512);
     synth.setPreset (InstrumentPreset::TapeRhodesMk1);
+    synth.setVoiceRandomSeeds (8);
     const auto out = renderTimeline (synth, chord ({ 60, 64, 67 }, 0.0, -1.0), 1.0, 48000.0, 2, 0.3f);
 
     for (int channel = 0; channel < 2; ++channel)
@@ -155,6 +157,7 @@ TEST (PreviewSynth, PresetChangeFadesSoundingNotesWithin25Ms)
     PreviewSynth synth;
     synth.prepare (sr, 512);
     synth.setPreset (InstrumentPreset::BowedStrings);
+    synth.setVoiceRandomSeeds (3);
     renderTimeline (synth, chord ({ 55, 60, 64 }, 0.0, -1.0), 0.5, sr, 2);
     ASSERT_EQ (countVoicesWithPreset (synth, 5), 3);
 
