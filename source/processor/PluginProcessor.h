@@ -174,6 +174,33 @@ public:
     int getHistoryCount() const;
 
     //==============================================================================
+    // Slot edits. Invalid slot numbers and impossible edits change nothing.
+    void toggleSlotLock (int slot);
+    void rerollChordSlot (int slot);
+    void replaceChordSlot (int slot, const ChordSpec& chord, bool lock);
+    void splitChordSlot (int slot);
+    void deleteChordSlot (int slot);
+    void moveChordSlot (int from, int insertIndex);
+    void resizeBoundaryBetweenSlots (int slot, double beat);
+
+    //==============================================================================
+    // Live recording: idle -> armed (waits for the first note) -> recording -> idle.
+    static constexpr int kRecordingIdle = 0;
+    static constexpr int kRecordingArmed = 1;
+    static constexpr int kRecordingActive = 2;
+    static constexpr size_t kMaxRecordedNotes = 65536;
+    static constexpr size_t kMaxOpenRecordedNotes = 512;
+
+    void toggleMidiRecording();
+    void clearRecordedTake();
+    int getRecordingState() const noexcept { return recordingState.load(); }
+    double getRecordedSeconds() const noexcept { return recordedSecondsShared.load(); }
+    double getRecordedBeats() const noexcept { return recordedBeatsShared.load(); }
+    bool hasTake() const noexcept { return hasRecordedTake.load(); }
+    std::vector<PerformedNote> getRecordedTakeNotesSnapshot() const;
+    int getRecordedTakeBars() const;
+
+    //==============================================================================
     /** The longest time any operation has held the state lock, for the benchmarks. */
     double getLongestStateLockHoldMicroseconds() const noexcept { return stateMutex.getLongestHoldMicroseconds(); }
     void resetStateLockStatistics() noexcept { stateMutex.resetLongestHold(); }
@@ -187,9 +214,28 @@ private:
         std::vector<ScheduledNoteEvent> events;
     };
 
+    /** A note of the live take that has started and not ended yet. */
+    struct OpenRecordedNote
+    {
+        int pitch = 60;
+        int velocity = 100;
+        StemType stem = StemType::Chords;
+        double startBeat = 0.0;
+    };
+
+    /** The recorder's view of one audio block. */
+    struct RecordingBlock
+    {
+        int state = kRecordingIdle;
+        int numSamples = 0;
+        double samplesPerBeat = 1.0;
+        int startOffset = -1;  // where in this block the take began, if it did
+    };
+
     /** What one processBlock call emits into, plus the values it works with. */
     struct BlockContext
     {
+        RecordingBlock& recording;
         juce::MidiBuffer& output;
         int numSamples;
         double samplesPerBeat;  // beats convert to samples by multiplying with this, which stays
@@ -209,6 +255,18 @@ private:
     /** Swaps in a new progression (and its schedule); the old data is left in the arguments. */
     void installProgressionLocked (Timeline& timeline, PreparedSchedule& prepared);
     void pushHistorySnapshotLocked();
+    bool isValidSlot (int slot) const noexcept;
+    Timeline revoiceAllUnlockedAndEdited (Timeline timeline, int editedSlot) const;
+    void installEditLocked (Timeline& timeline, PreparedSchedule& schedule, bool recordSnapshot);
+    void commitChordEdit (Timeline timeline, int slot);
+    void finishRecording();
+    void appendRecordedNoteLocked (const OpenRecordedNote& open, double length);
+    void closeOpenNotesLocked (int pitch, double position, double minimumLength);
+    double takePositionAt (const RecordingBlock& block, int sample) const noexcept;
+    void recordNoteOn (RecordingBlock& block, int pitch, int velocity, int sample, StemType stem);
+    void recordNoteOff (RecordingBlock& block, int pitch, int sample);
+    void recordIncomingMidi (RecordingBlock& block, const juce::MidiBuffer& midi);
+    void advanceRecordingClock (const RecordingBlock& block);
     void restoreHistoryEntry (int index);
     void rebuildSchedule();
 
@@ -292,6 +350,15 @@ private:
     std::vector<VoicedNote> auditionNotes;
     std::vector<int> auditionSounding;
     int auditionRemainingSamples = 0;
+
+    std::atomic<int> recordingState { kRecordingIdle };
+    std::atomic<double> recordedSecondsShared { 0.0 };
+    std::atomic<double> recordedBeatsShared { 0.0 };
+    std::atomic<bool> hasRecordedTake { false };
+    std::vector<OpenRecordedNote> openRecordedNotes;
+    std::vector<PerformedNote> recordedTake;
+    double recordedBeats = 0.0;
+    double recordedSeconds = 0.0;
 
     juce::MidiBuffer generatedMidi;  // block-local output, sized in prepareToPlay
 

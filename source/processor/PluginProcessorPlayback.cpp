@@ -72,11 +72,13 @@ int KorvuAudioProcessor::samplesForBeats (const BlockContext& block, double beat
     return (int) std::clamp (samples, 0.0, last);
 }
 
-void KorvuAudioProcessor::emitNoteOn (BlockContext& block, int pitch, int velocity, int sample, StemType)
+void KorvuAudioProcessor::emitNoteOn (BlockContext& block, int pitch, int velocity, int sample, StemType stem)
 {
     if (! isValidMidiPitch (pitch))
         return;
-    block.output.addEvent (juce::MidiMessage::noteOn (1, pitch, (juce::uint8) std::clamp (velocity, 1, 127)), sample);
+    velocity = std::clamp (velocity, 1, 127);
+    block.output.addEvent (juce::MidiMessage::noteOn (1, pitch, (juce::uint8) velocity), sample);
+    recordNoteOn (block.recording, pitch, velocity, sample, stem);
 }
 
 void KorvuAudioProcessor::emitNoteOff (BlockContext& block, int pitch, int sample)
@@ -84,6 +86,22 @@ void KorvuAudioProcessor::emitNoteOff (BlockContext& block, int pitch, int sampl
     if (! isValidMidiPitch (pitch))
         return;
     block.output.addEvent (juce::MidiMessage::noteOff (1, pitch), sample);
+    recordNoteOff (block.recording, pitch, sample);
+}
+
+void KorvuAudioProcessor::recordIncomingMidi (RecordingBlock& block, const juce::MidiBuffer& midi)
+{
+    if (block.state == kRecordingIdle)
+        return;
+
+    for (const auto metadata : midi)
+    {
+        const auto message = metadata.getMessage();
+        if (message.isNoteOn())
+            recordNoteOn (block, message.getNoteNumber(), message.getVelocity(), metadata.samplePosition, StemType::Chords);
+        else if (message.isNoteOff())
+            recordNoteOff (block, message.getNoteNumber(), metadata.samplePosition);
+    }
 }
 
 void KorvuAudioProcessor::silenceAll (BlockContext& block, int sample)
@@ -359,7 +377,11 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         }
 
         const double samplesPerBeat = 60.0 * sampleRate / tempo;
-        BlockContext block { generatedMidi, numSamples, samplesPerBeat, numSamples / samplesPerBeat };
+        RecordingBlock recording { recordingState.load(), numSamples, samplesPerBeat, -1 };
+        BlockContext block { recording, generatedMidi, numSamples, samplesPerBeat, numSamples / samplesPerBeat };
+
+        // Notes arriving on the MIDI input join a live take too.
+        recordIncomingMidi (recording, midi);
 
         if (flushAllPending)
         {
@@ -390,6 +412,8 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
                 highlightedSlot.store (-1);
             lastBlockEndBeat = -1.0;
         }
+
+        advanceRecordingClock (recording);
     }
 
     midi.addEvents (generatedMidi, 0, numSamples, 0);

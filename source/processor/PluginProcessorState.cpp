@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "processor/ProgressionState.h"
 #include "processor/SettingRanges.h"
 
 namespace Korvu
@@ -31,6 +32,10 @@ void KorvuAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty ("preset", (int) previewSynth.getPreset(), nullptr);
     state.setProperty ("bpm", bpm.load(), nullptr);
     state.setProperty ("hostSync", hostSyncEnabled.load(), nullptr);
+
+    // The progression itself, so a reopened project plays the chords the user
+    // arranged rather than a fresh random phrase.
+    state.appendChild (ProgressionState::toTree (getEventsSnapshot(), getCurrentSeed()), nullptr);
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -81,7 +86,20 @@ void KorvuAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     bpm.store (SettingRanges::clampBpm ((double) state.getProperty ("bpm", 92.0)));
     hostSyncEnabled.store ((bool) state.getProperty ("hostSync", true));
 
-    generateNewPhrase (0);
+    // A saved progression comes back exactly; without one (an older state, or
+    // one that does not check out) a new phrase is generated for the settings.
+    auto saved = ProgressionState::fromTree (state, lengthBars.load());
+    if (! saved)
+    {
+        generateNewPhrase (0);
+        return;
+    }
+
+    auto schedule = prepareSchedule (saved->events, saved->seed);
+    const std::lock_guard<TimedMutex> lock (stateMutex);
+    currentSeed = saved->seed;
+    installProgressionLocked (saved->events, schedule);
+    pushHistorySnapshotLocked();
 }
 
 } // namespace Korvu

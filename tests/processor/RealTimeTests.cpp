@@ -36,6 +36,7 @@ TEST (RealTime, ProcessBlockNeverAllocates)
         }
     };
 
+    processor.toggleMidiRecording();     // recording what plays, all the way through
     countBlocks (400, 512);              // playing the phrase, through loop wraps
     processor.triggerPlayFromSlot (3);   // a jump
     countBlocks (50, 2048);
@@ -59,6 +60,8 @@ TEST (RealTime, ProcessBlockNeverAllocates)
     processor.setInstrumentPreset (InstrumentPreset::BowedStrings);
     processor.setPlaying (true);
     countBlocks (100, 1);
+    processor.toggleMidiRecording();
+    EXPECT_TRUE (processor.hasTake());
 
     EXPECT_EQ (allocations, 0);
 }

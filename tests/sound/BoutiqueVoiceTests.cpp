@@ -103,7 +103,9 @@ TEST (BoutiqueVoice, PadSubOctaveSoundsOnlyFromNote48Up)
         const double fundamental = toneAmplitude (out, 0, start, length, f, sr);
         ASSERT_GT (fundamental, 0.01) << "note " << c.note;
         if (c.hasSub)
+        {
             EXPECT_GT (sub / fundamental, 0.2) << "note " << c.note;
+        }
         else
             EXPECT_LT (sub / fundamental, 0.01) << "note " << c.note;
     }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "model/ChordEvent.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <optional>
+
+namespace Korvu::ProgressionState
+{
+
+/** The progression and its seed as saved with the host's state. */
+struct SavedProgression
+{
+    Timeline events;
+    std::uint32_t seed = 0;
+};
+
+/** The "Progression" child of the saved state: every slot's time, flags, chord and voiced notes. */
+juce::ValueTree toTree (const Timeline& events, std::uint32_t seed);
+
+/** The saved progression, or nothing when the tree is missing or anything in it is out of
+    place: a count, time, pitch, velocity or enum out of range, or slots that overlap or leave
+    the phrase. A state written elsewhere must never push the engines outside their tables. */
+std::optional<SavedProgression> fromTree (const juce::ValueTree& state, int lengthBars);
+
+extern const juce::Identifier kProgressionType;
+
+} // namespace Korvu::ProgressionState

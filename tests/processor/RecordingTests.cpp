@@ -1,0 +1,192 @@
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+using namespace Korvu;
+using KorvuTest::ProcessorHarness;
+
+namespace
+{
+constexpr double kRate = 48000.0;
+
+/** Runs one block with the given MIDI input. */
+std::vector<KorvuTest::EmittedNote> runWithInput (ProcessorHarness& harness, int numSamples,
+                                                  const std::vector<std::pair<juce::MidiMessage, int>>& input)
+{
+    harness.buffer.setSize (2, numSamples, false, false, true);
+    harness.midi.clear();
+    for (const auto& [message, sample] : input)
+        harness.midi.addEvent (message, sample);
+    harness.processor.processBlock (harness.buffer, harness.midi);
+    harness.clock += numSamples;
+    return {};
+}
+
+TEST (Recording, TheFirstIncomingNoteStartsTheTake)
+{
+    ProcessorHarness harness (kRate);
+    auto& processor = harness.processor;
+    processor.setBpm (120.0);  // 24,000 samples per beat
+
+    processor.toggleMidiRecording();
+    EXPECT_EQ (processor.getRecordingState(), KorvuAudioProcessor::kRecordingArmed);
+    harness.run (512);
+    EXPECT_EQ (processor.getRecordedBeats(), 0.0) << "armed: the clock waits";
+
+    runWithInput (harness, 512, { { juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 256 } });
+    EXPECT_EQ (processor.getRecordingState(), KorvuAudioProcessor::kRecordingActive);
+    EXPECT_DOUBLE_EQ (processor.getRecordedBeats(), 256.0 / 24000.0) << "the clock counts from the note";
+
+    runWithInput (harness, 4800, { { juce::MidiMessage::noteOff (1, 64), 2400 } });
+    processor.toggleMidiRecording();
+
+    const auto take = processor.getRecordedTakeNotesSnapshot();
+    ASSERT_EQ (take.size(), 1u);
+    EXPECT_EQ (take[0].pitch, 64);
+    EXPECT_EQ (take[0].velocity, 90);
+    EXPECT_EQ (take[0].startBeat, 0.0);
+    EXPECT_DOUBLE_EQ (take[0].lengthBeats, (256.0 + 2400.0) / 24000.0);
+    EXPECT_EQ (take[0].stem, StemType::Chords);
+    EXPECT_EQ (take[0].slotIndex, 0);
+    EXPECT_TRUE (processor.hasTake());
+    EXPECT_EQ (processor.getRecordingState(), KorvuAudioProcessor::kRecordingIdle);
+}
+
+TEST (Recording, AnAuditionedChordKeepsItsStrum)
+{
+    ProcessorHarness harness (kRate);
+    auto& processor = harness.processor;
+    KorvuTest::useStaticSustainedPerformance (processor);
+    processor.setBpm (120.0);
+
+    processor.toggleMidiRecording();
+    harness.run (512);
+    const auto chord = processor.getEventsSnapshot()[1].notes;
+    processor.noteOnChordSlot (1);
+    harness.run (4096);
+    processor.noteOffChordSlot (false);
+    harness.run (512);
+    processor.toggleMidiRecording();
+
+    const auto take = processor.getRecordedTakeNotesSnapshot();
+    ASSERT_EQ (take.size(), chord.size());
+    for (size_t i = 0; i < chord.size(); ++i)
+    {
+        EXPECT_EQ (take[i].pitch, chord[i].pitch);
+        EXPECT_NEAR (take[i].startBeat, chord[i].offsetBeats, 1.0 / 24000.0) << "offsets measured from the first note";
+    }
+    EXPECT_EQ (take[0].stem, chord[0].pitch < 52 ? StemType::Bass : StemType::Chords);
+    EXPECT_EQ (take[1].stem, StemType::Chords);
+}
+
+TEST (Recording, StartingThePhraseStartsTheTake)
+{
+    ProcessorHarness harness (kRate);
+    auto& processor = harness.processor;
+    processor.toggleMidiRecording();
+    processor.setPlaying (true);
+    harness.runSeconds (2.0);
+    processor.toggleMidiRecording();
+
+    const auto take = processor.getRecordedTakeNotesSnapshot();
+    ASSERT_FALSE (take.empty());
+    EXPECT_EQ (take.front().startBeat, 0.0);
+    for (size_t i = 1; i < take.size(); ++i)
+        EXPECT_LE (take[i - 1].startBeat, take[i].startBeat);
+}
+
+TEST (Recording, ToggledWhilePlayingItRecordsAtOnce)
+{
+    ProcessorHarness harness (kRate);
+    harness.processor.setPlaying (true);
+    harness.run (512);
+    harness.processor.toggleMidiRecording();
+    EXPECT_EQ (harness.processor.getRecordingState(), KorvuAudioProcessor::kRecordingActive);
+}
+
+TEST (Recording, ARestruckPitchEndsWhereTheNextBegins)
+{
+    ProcessorHarness harness (kRate);
+    auto& processor = harness.processor;
+    processor.setBpm (120.0);
+    processor.toggleMidiRecording();
+    runWithInput (harness, 4800, { { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 80), 0 },
+                                   { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 70), 2400 },
+                                   { juce::MidiMessage::noteOn (1, 62, (juce::uint8) 70), 3000 },
+                                   { juce::MidiMessage::noteOn (1, 62, (juce::uint8) 71), 3000 } });
+    runWithInput (harness, 4800, {});
+    processor.toggleMidiRecording();
+
+    const auto take = processor.getRecordedTakeNotesSnapshot();
+    ASSERT_EQ (take.size(), 4u);
+    EXPECT_DOUBLE_EQ (take[0].lengthBeats, 0.1);  // 2,400 samples
+    EXPECT_DOUBLE_EQ (take[1].startBeat, 0.1);
+    EXPECT_DOUBLE_EQ (take[2].lengthBeats, 0.04) << "struck twice at once: at least 0.04 beat";
+}
+
+TEST (Recording, StoppingEndsHeldNotesAtTheTakeEnd)
+{
+    ProcessorHarness harness (kRate);
+    auto& processor = harness.processor;
+    processor.setBpm (120.0);
+    processor.toggleMidiRecording();
+    runWithInput (harness, 24000, { { juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0 } });
+    runWithInput (harness, 24000, {});
+    processor.toggleMidiRecording();
+
+    auto take = processor.getRecordedTakeNotesSnapshot();
+    ASSERT_EQ (take.size(), 1u);
+    EXPECT_DOUBLE_EQ (take[0].lengthBeats, 2.0);
+    EXPECT_DOUBLE_EQ (processor.getRecordedBeats(), 2.0);
+    EXPECT_EQ (processor.getRecordedTakeBars(), 1);
+
+    // A take stopped very early still lasts a quarter beat.
+    processor.toggleMidiRecording();
+    runWithInput (harness, 480, { { juce::MidiMessage::noteOn (1, 50, (juce::uint8) 100), 0 } });
+    processor.toggleMidiRecording();
+    take = processor.getRecordedTakeNotesSnapshot();
+    ASSERT_EQ (take.size(), 1u);
+    EXPECT_DOUBLE_EQ (take[0].lengthBeats, 0.25);
+    EXPECT_DOUBLE_EQ (processor.getRecordedBeats(), 0.25);
+}
+
+TEST (Recording, TakeLengthInWholeBars)
+{
+    ProcessorHarness harness (kRate);
+    auto& processor = harness.processor;
+    processor.setBpm (120.0);
+    EXPECT_EQ (processor.getRecordedTakeBars(), 1) << "no take";
+
+    processor.toggleMidiRecording();
+    runWithInput (harness, 1000, { { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0 } });
+    harness.runSeconds ((9.2 * 24000.0 - 1000.0) / kRate, 200);
+    processor.toggleMidiRecording();
+    EXPECT_NEAR (processor.getRecordedBeats(), 9.2, 0.01);
+    EXPECT_EQ (processor.getRecordedTakeBars(), 3);
+}
+
+TEST (Recording, DisarmingAndClearingLeaveNoTake)
+{
+    ProcessorHarness harness (kRate);
+    auto& processor = harness.processor;
+    processor.toggleMidiRecording();
+    processor.toggleMidiRecording();
+    EXPECT_EQ (processor.getRecordingState(), KorvuAudioProcessor::kRecordingIdle);
+    EXPECT_FALSE (processor.hasTake());
+
+    processor.toggleMidiRecording();
+    runWithInput (harness, 512, { { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0 } });
+    processor.toggleMidiRecording();
+    ASSERT_TRUE (processor.hasTake());
+    processor.clearRecordedTake();
+    EXPECT_FALSE (processor.hasTake());
+    EXPECT_TRUE (processor.getRecordedTakeNotesSnapshot().empty());
+
+    // Arming again and disarming before a note keeps no take either.
+    processor.toggleMidiRecording();
+    harness.run (512);
+    processor.toggleMidiRecording();
+    EXPECT_FALSE (processor.hasTake());
+    EXPECT_EQ (processor.getRecordedBeats(), 0.0);
+}
+} // namespace

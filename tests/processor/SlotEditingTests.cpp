@@ -1,0 +1,324 @@
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+using namespace Korvu;
+
+namespace
+{
+/** A processor whose progression is one slot per bar. */
+void useOneSlotPerBar (KorvuAudioProcessor& processor, int bars, std::uint32_t seed = 21)
+{
+    processor.setPhrasingMode (PhrasingMode::Simple);
+    processor.setLengthBars (bars);
+    processor.generateNewPhrase (seed);
+}
+
+using Span = std::pair<double, double>;  // start, length
+
+std::vector<Span> spansOf (const Timeline& timeline)
+{
+    std::vector<Span> spans;
+    for (const auto& e : timeline)
+        spans.emplace_back (e.startBeat, e.lengthBeats);
+    return spans;
+}
+
+void expectRenumbered (const Timeline& timeline)
+{
+    for (size_t i = 0; i < timeline.size(); ++i)
+        EXPECT_EQ (timeline[i].index, (int) i);
+}
+
+//==============================================================================
+TEST (DeleteSlot, TheFirstSlotGivesItsTimeToTheNext)
+{
+    KorvuAudioProcessor processor;
+    useOneSlotPerBar (processor, 2);
+    const auto before = processor.getEventsSnapshot();
+    const int history = processor.getHistoryCount();
+
+    processor.deleteChordSlot (0);
+    const auto after = processor.getEventsSnapshot();
+    ASSERT_EQ (after.size(), 1u);
+    EXPECT_EQ (spansOf (after), (std::vector<Span> { { 0.0, 8.0 } }));
+    EXPECT_EQ (after[0].spec, before[1].spec);
+    EXPECT_EQ (after[0].notes, before[1].notes) << "nothing is re-voiced";
+    EXPECT_FALSE (after[0].anticipated);
+    EXPECT_EQ (processor.getHistoryCount(), history + 1);
+
+    processor.deleteChordSlot (0);  // a single slot cannot be deleted
+    EXPECT_EQ (processor.getEventsSnapshot(), after);
+}
+
+TEST (DeleteSlot, TheLastSlotExtendsTheOneBefore)
+{
+    KorvuAudioProcessor processor;
+    useOneSlotPerBar (processor, 4);
+    const auto before = processor.getEventsSnapshot();
+    processor.deleteChordSlot (3);
+    const auto after = processor.getEventsSnapshot();
+    EXPECT_EQ (spansOf (after), (std::vector<Span> { { 0, 4 }, { 4, 4 }, { 8, 8 } }));
+    EXPECT_EQ (after[2].spec, before[2].spec);
+    expectRenumbered (after);
+}
+
+//==============================================================================
+TEST (MoveSlot, MovingTheFirstSlotToTheEndRotatesTheOrder)
+{
+    KorvuAudioProcessor processor;
+    useOneSlotPerBar (processor, 4);
+    const auto before = processor.getEventsSnapshot();
+    processor.moveChordSlot (0, 4);
+    const auto after = processor.getEventsSnapshot();
+
+    ASSERT_EQ (after.size(), 4u);
+    EXPECT_EQ (spansOf (after), (std::vector<Span> { { 0, 4 }, { 4, 4 }, { 8, 4 }, { 12, 4 } }));
+    const size_t order[] { 1, 2, 3, 0 };
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_TRUE (isSameChord (after[i].spec, before[order[i]].spec)) << i;
+    expectRenumbered (after);
+}
+
+TEST (MoveSlot, OntoItsOwnPlaceNothingHappens)
+{
+    KorvuAudioProcessor processor;
+    useOneSlotPerBar (processor, 4);
+    const auto before = processor.getEventsSnapshot();
+    const int history = processor.getHistoryCount();
+    for (auto [from, to] : { std::pair { 0, 1 }, { 0, 0 }, { 2, 3 }, { -1, 2 }, { 9, 0 } })
+        processor.moveChordSlot (from, to);
+    EXPECT_EQ (processor.getEventsSnapshot(), before);
+    EXPECT_EQ (processor.getHistoryCount(), history);
+}
+
+TEST (MoveSlot, AnOddLengthShiftsTheRestOffTheBeat)
+{
+    KorvuAudioProcessor processor;
+    useOneSlotPerBar (processor, 4);
+    processor.resizeBoundaryBetweenSlots (2, 14.5);  // slot 3 is now 1.5 beats long
+    ASSERT_EQ (spansOf (processor.getEventsSnapshot()).back(), (Span { 14.5, 1.5 }));
+
+    processor.moveChordSlot (3, 0);
+    const auto after = processor.getEventsSnapshot();
+    EXPECT_EQ (spansOf (after), (std::vector<Span> { { 0, 1.5 }, { 1.5, 4 }, { 5.5, 4 }, { 9.5, 6.5 } }));
+    EXPECT_FALSE (after[0].anticipated);
+    for (size_t i = 1; i < after.size(); ++i)
+        EXPECT_TRUE (after[i].anticipated) << "a start on .5 is a push";
+}
+
+//==============================================================================
+struct BoundaryCase
+{
+    double drag;
+    double expectedBoundary;
+};
+
+class BoundaryDrag : public ::testing::TestWithParam<BoundaryCase> {};
+
+TEST_P (BoundaryDrag, SnapsToHalfBeatsAndLeavesHalfABeatEachSide)
+{
+    KorvuAudioProcessor processor;
+    useOneSlotPerBar (processor, 2);
+    const auto before = processor.getEventsSnapshot();
+    const int history = processor.getHistoryCount();
+
+    processor.resizeBoundaryBetweenSlots (0, GetParam().drag);
+    const auto after = processor.getEventsSnapshot();
+    const double boundary = GetParam().expectedBoundary;
+    EXPECT_EQ (spansOf (after), (std::vector<Span> { { 0, boundary }, { boundary, 8 - boundary } }));
+    EXPECT_EQ (after[1].anticipated, boundary != std::floor (boundary));
+    EXPECT_EQ (after[0].notes, before[0].notes) << "resizing never re-voices";
+    EXPECT_EQ (processor.getHistoryCount(), history) << "and records no snapshot";
+}
+
+INSTANTIATE_TEST_SUITE_P (Drags, BoundaryDrag, ::testing::Values (
+    BoundaryCase { 7.8, 7.5 }, BoundaryCase { 0.2, 0.5 }, BoundaryCase { 4.02, 4.0 },
+    BoundaryCase { 2.75, 3.0 }, BoundaryCase { -20.0, 0.5 }, BoundaryCase { 1e9, 7.5 }));
+
+TEST (BoundaryDrag, NeedsAFollowingSlotAndRoom)
+{
+    KorvuAudioProcessor processor;
+    useOneSlotPerBar (processor, 2);
+    const auto before = processor.getEventsSnapshot();
+    processor.resizeBoundaryBetweenSlots (1, 6.0);  // no slot after the last
+    processor.resizeBoundaryBetweenSlots (-1, 2.0);
+    processor.resizeBoundaryBetweenSlots (0, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ (processor.getEventsSnapshot(), before);
+}
+
+//==============================================================================
+struct SplitCase
+{
+    double length;
+    double first;
+};
+
+class SplitSlot : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P (SplitSlot, CutsOnTheHalfBeatGridAndRerollsTheSecondHalf)
+{
+    KorvuAudioProcessor processor;
+    useOneSlotPerBar (processor, 2);
+    // Shape slot 0 to the wanted length by dragging its boundary.
+    processor.resizeBoundaryBetweenSlots (0, GetParam().length);
+    const auto before = processor.getEventsSnapshot();
+    ASSERT_DOUBLE_EQ (before[0].lengthBeats, GetParam().length);
+
+    processor.splitChordSlot (0);
+    const auto after = processor.getEventsSnapshot();
+    ASSERT_EQ (after.size(), 3u);
+    EXPECT_EQ (spansOf (after)[0], (Span { 0.0, GetParam().first }));
+    EXPECT_EQ (spansOf (after)[1], (Span { GetParam().first, GetParam().length - GetParam().first }));
+    EXPECT_EQ (after[1].anticipated, GetParam().first != std::floor (GetParam().first));
+    EXPECT_TRUE (isSameChord (after[0].spec, before[0].spec));
+    expectRenumbered (after);
+}
+
+INSTANTIATE_TEST_SUITE_P (Lengths, SplitSlot, ::testing::Values (
+    SplitCase { 4.0, 2.0 }, SplitCase { 3.0, 1.5 }, SplitCase { 1.0, 0.5 }, SplitCase { 1.5, 1.0 }, SplitCase { 2.5, 1.5 }));
+
+TEST (SplitSlot, ALockedSlotKeepsItsLockOnTheFirstHalfOnly)
+{
+    KorvuAudioProcessor processor;
+    useOneSlotPerBar (processor, 2);
+    processor.toggleSlotLock (1);
+    const auto before = processor.getEventsSnapshot();
+    processor.splitChordSlot (1);
+    const auto after = processor.getEventsSnapshot();
+    ASSERT_EQ (after.size(), 3u);
+    EXPECT_TRUE (after[1].locked);
+    ASSERT_EQ (after[1].notes.size(), before[1].notes.size());
+    for (size_t i = 0; i < after[1].notes.size(); ++i)
+        EXPECT_EQ (after[1].notes[i].pitch, before[1].notes[i].pitch) << "the locked half keeps its voicing";
+    EXPECT_FALSE (after[2].locked);
+    EXPECT_FALSE (isSameChord (after[2].spec, before[1].spec)) << "the second half gets its own chord";
+}
+
+TEST (SplitSlot, SlotsShorterThanABeatStayWhole)
+{
+    KorvuAudioProcessor processor;
+    useOneSlotPerBar (processor, 2);
+    processor.resizeBoundaryBetweenSlots (0, 0.5);
+    const auto before = processor.getEventsSnapshot();
+    processor.splitChordSlot (0);
+    EXPECT_EQ (processor.getEventsSnapshot(), before);
+}
+
+//==============================================================================
+TEST (ChordEdits, RerollingALockedSlotKeepsTheLockAndChangesTheChord)
+{
+    KorvuTest::ProcessorHarness harness;
+    auto& processor = harness.processor;
+    useOneSlotPerBar (processor, 4);
+    processor.toggleSlotLock (2);
+    const auto before = processor.getEventsSnapshot();
+    const int history = processor.getHistoryCount();
+
+    processor.rerollChordSlot (2);
+    const auto after = processor.getEventsSnapshot();
+    EXPECT_TRUE (after[2].locked);
+    EXPECT_FALSE (isSameChord (after[2].spec, before[2].spec));
+    EXPECT_EQ (spansOf (after), spansOf (before));
+    EXPECT_EQ (processor.getHistoryCount(), history + 1);
+    EXPECT_EQ (processor.getHighlightedSlot(), 2);
+
+    // The new chord is auditioned at the next block, as voiced.
+    const auto emitted = harness.run (4096);
+    std::vector<int> pitches;
+    for (const auto& n : emitted)
+        if (n.isOn)
+            pitches.push_back (n.pitch);
+    std::vector<int> expected;
+    for (const auto& note : after[2].notes)
+        expected.push_back (note.pitch);
+    EXPECT_EQ (pitches, expected);
+}
+
+TEST (ChordEdits, ReplacingPutsTheExactChordInAndMayLockIt)
+{
+    KorvuAudioProcessor processor;
+    useOneSlotPerBar (processor, 4);
+    const ChordSpec custom { 1, 8, ChordQuality::Augmented, -1, false };
+
+    processor.replaceChordSlot (1, custom, false);
+    auto after = processor.getEventsSnapshot();
+    EXPECT_EQ (after[1].spec, custom);
+    EXPECT_FALSE (after[1].locked);
+    ASSERT_FALSE (after[1].notes.empty());
+    EXPECT_EQ (after[1].notes[0].pitch % 12, 8) << "voiced anew over its bass";
+
+    processor.replaceChordSlot (3, custom, true);
+    EXPECT_TRUE (processor.getEventsSnapshot()[3].locked);
+
+    processor.replaceChordSlot (4, custom, true);  // no such slot
+    EXPECT_EQ (processor.getEventsSnapshot().size(), 4u);
+}
+
+TEST (ChordEdits, LockingTouchesNothingElse)
+{
+    KorvuAudioProcessor processor;
+    useOneSlotPerBar (processor, 4);
+    const auto before = processor.getEventsSnapshot();
+    const auto notes = processor.getPerformedNotesSnapshot();
+    const int history = processor.getHistoryCount();
+    processor.toggleSlotLock (1);
+    auto after = processor.getEventsSnapshot();
+    EXPECT_TRUE (after[1].locked);
+    after[1].locked = false;
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (processor.getPerformedNotesSnapshot(), notes);
+    EXPECT_EQ (processor.getHistoryCount(), history);
+    processor.toggleSlotLock (7);
+}
+
+//==============================================================================
+// After every edit the performance and the schedule match the progression.
+TEST (EditSequences, ScheduleAlwaysMatchesTheProgression)
+{
+    for (std::uint32_t run = 1; run <= 8; ++run)
+    {
+        KorvuAudioProcessor processor;
+        processor.setPlayStyle (static_cast<PlayStyle> (run % kNumPlayStyles));
+        RandomGenerator rng (run);
+        const auto pick = [&rng] (int n) { return (int) (rng() % (std::uint32_t) n); };
+
+        for (int step = 0; step < 40; ++step)
+        {
+            const int slots = (int) processor.getEventsSnapshot().size();
+            switch (pick (11))
+            {
+                case 0: processor.toggleSlotLock (pick (slots + 1)); break;
+                case 1: processor.rerollChordSlot (pick (slots + 1)); break;
+                case 2: processor.replaceChordSlot (pick (slots), { pick (12), pick (12), static_cast<ChordQuality> (pick (20)), -1, false }, pick (2) == 0); break;
+                case 3: processor.splitChordSlot (pick (slots)); break;
+                case 4: processor.deleteChordSlot (pick (slots)); break;
+                case 5: processor.moveChordSlot (pick (slots), pick (slots + 1)); break;
+                case 6: processor.resizeBoundaryBetweenSlots (pick (slots), pick (64) * 0.37); break;
+                case 7: processor.stepHistoryBack(); break;
+                case 8: processor.stepHistoryForward(); break;
+                case 9: processor.mutateCurrentPhrase(); break;
+                default: processor.setLengthBars (1 + pick (16)); break;
+            }
+
+            const auto events = processor.getEventsSnapshot();
+            ASSERT_FALSE (events.empty());
+            const double phrase = 4.0 * processor.getLengthBars();
+            EXPECT_NEAR (events.back().getEndBeat(), phrase, 0.01) << "run " << run << " step " << step;
+            for (size_t i = 0; i < events.size(); ++i)
+            {
+                EXPECT_EQ (events[i].index, (int) i);
+                if (i > 0)
+                {
+                    EXPECT_NEAR (events[i].startBeat, events[i - 1].getEndBeat(), 1e-9);
+                }
+                EXPECT_FALSE (events[i].notes.empty());
+            }
+
+            const auto expected = PerformanceEngine().renderPerformance (events, processor.gatherPerformanceParams());
+            EXPECT_EQ (processor.getPerformedNotesSnapshot(), expected) << "run " << run << " step " << step;
+            EXPECT_EQ (processor.getScheduledEventsSnapshot().size(), expected.size() * 2);
+        }
+    }
+}
+} // namespace

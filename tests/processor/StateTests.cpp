@@ -1,0 +1,288 @@
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Korvu;
+
+namespace
+{
+juce::MemoryBlock stateOf (KorvuAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+juce::MemoryBlock blockFromXml (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    const auto xml = juce::parseXML (xmlText);
+    EXPECT_NE (xml, nullptr);
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return block;
+}
+
+void restore (KorvuAudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+/** Every setting the state carries, for comparing two processors. */
+std::vector<double> settingsOf (const KorvuAudioProcessor& p)
+{
+    return { (double) p.getKeyRoot(), (double) p.getScaleType(), (double) p.getMoodType(), (double) p.getPhrasingMode(),
+             (double) p.getLengthBars(), p.getSpice(), p.getSpread(), p.getSpace(), (double) p.getPlayStyle(),
+             (double) p.getArpPattern(), (double) p.getBassStyle(), (double) p.getToplineMode(), (double) p.getEnergyArc(),
+             p.getMotion(), p.getFeel(), (double) p.getOctaveShift(), (double) p.getInstrumentPreset(), p.getBpm(),
+             p.isHostSyncEnabled() ? 1.0 : 0.0 };
+}
+
+void changeEverything (KorvuAudioProcessor& p)
+{
+    p.setKeyRoot (KeyRoot::FSharp);
+    p.setScaleType (ScaleType::Dorian);
+    p.setMoodType (MoodType::DeepHouseClub);
+    p.setPhrasingMode (PhrasingMode::Groove);
+    p.setLengthBars (6);
+    p.setSpice (0.81f);
+    p.setSpread (0.17f);
+    p.setSpace (0.9f);
+    p.setPlayStyle (PlayStyle::RhythmicStabs);
+    p.setArpPattern (ArpPattern::Poly34);
+    p.setBassStyle (BassStyle::Walking);
+    p.setToplineMode (ToplineMode::Spark);
+    p.setEnergyArc (EnergyArc::Crescendo);
+    p.setMotion (0.33f);
+    p.setFeel (0.66f);
+    p.setOctaveShift (-1);
+    p.setInstrumentPreset (InstrumentPreset::GlassCeleste);
+    p.setBpm (133.5);
+    p.setHostSyncEnabled (false);
+    p.generateNewPhrase (777u);
+    p.toggleSlotLock (1);
+    p.splitChordSlot (0);
+    p.replaceChordSlot (2, { 4, 11, ChordQuality::Minor11, -1, false }, true);
+}
+
+//==============================================================================
+TEST (SavedState, RoundTripRestoresTheSettingsAndTheProgression)
+{
+    KorvuAudioProcessor original;
+    changeEverything (original);
+    const auto block = stateOf (original);
+
+    KorvuAudioProcessor restored;
+    const int history = restored.getHistoryCount();
+    restore (restored, block);
+
+    EXPECT_EQ (settingsOf (restored), settingsOf (original));
+    EXPECT_EQ (restored.getEventsSnapshot(), original.getEventsSnapshot());
+    EXPECT_EQ (restored.getCurrentSeed(), original.getCurrentSeed());
+    EXPECT_EQ (restored.getPerformedNotesSnapshot(), original.getPerformedNotesSnapshot());
+    EXPECT_EQ (restored.getHistoryCount(), history + 1);
+}
+
+TEST (SavedState, WritesEverySettingAsAnAttributeOfKorvuState)
+{
+    KorvuAudioProcessor processor;
+    const auto block = stateOf (processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "KorvuState");
+
+    const char* names[] { "key", "scale", "mood", "phrasing", "lengthBars", "spice", "spread", "space", "playStyle",
+                          "arpPattern", "bassStyle", "toplineMode", "energyArc", "motion", "feel", "octaveShift",
+                          "preset", "bpm", "hostSync" };
+    ASSERT_GE (xml->getNumAttributes(), 19);
+    for (int i = 0; i < 19; ++i)
+        EXPECT_EQ (xml->getAttributeName (i), names[i]) << "attributes keep their order";
+    EXPECT_EQ (xml->getIntAttribute ("mood"), 5);
+    EXPECT_EQ (xml->getIntAttribute ("preset"), 6);
+    EXPECT_NE (xml->getChildByName ("Progression"), nullptr);
+}
+
+TEST (SavedState, MissingAttributesTakeTheDefaultsAndAStateWithoutAProgressionRegenerates)
+{
+    KorvuAudioProcessor processor;
+    changeEverything (processor);
+    const auto before = processor.getEventsSnapshot();
+    restore (processor, blockFromXml ("<OtherRoot/>"));
+
+    KorvuAudioProcessor fresh;
+    EXPECT_EQ (settingsOf (processor), settingsOf (fresh));
+    EXPECT_NE (processor.getEventsSnapshot(), before);
+    EXPECT_NEAR (processor.getEventsSnapshot().back().getEndBeat(), 32.0, 0.01);
+}
+
+TEST (SavedState, ValuesOutsideTheirRangesAreClamped)
+{
+    KorvuAudioProcessor processor;
+    restore (processor, blockFromXml ("<KorvuState key=\"40\" scale=\"-3\" mood=\"99\" phrasing=\"7\" lengthBars=\"40\""
+                                      " spice=\"3.5\" spread=\"-1\" space=\"1.5\" playStyle=\"12\" arpPattern=\"-9\""
+                                      " bassStyle=\"8\" toplineMode=\"5\" energyArc=\"77\" motion=\"nan\" feel=\"2\""
+                                      " octaveShift=\"-7\" preset=\"31\" bpm=\"5000\" hostSync=\"0\"/>"));
+    const std::vector<double> expected { 11, 0, 11, 3, 16, 1, 0, 1, 5, 0, 3, 3, 4, 0, 1, -2, 7, 999, 0 };
+    EXPECT_EQ (settingsOf (processor), expected);
+
+    // The engines stay inside their tables: the restored phrase renders and plays.
+    KorvuTest::ProcessorHarness harness;
+    restore (harness.processor, stateOf (processor));
+    harness.processor.setPlaying (true);
+    EXPECT_FALSE (harness.runSeconds (1.0).empty());
+}
+
+TEST (SavedState, GarbageLeavesTheProcessorUnchanged)
+{
+    KorvuAudioProcessor processor;
+    changeEverything (processor);
+    const auto settings = settingsOf (processor);
+    const auto events = processor.getEventsSnapshot();
+    const int history = processor.getHistoryCount();
+
+    const auto valid = stateOf (processor);
+    std::vector<juce::MemoryBlock> bad;
+    bad.emplace_back ("definitely not a state", 22);
+    bad.emplace_back (valid.getData(), valid.getSize() / 2);  // truncated
+    bad.emplace_back (valid.getData(), 7);
+    bad.emplace_back();
+    juce::MemoryBlock wrongMagic (valid);
+    static_cast<char*> (wrongMagic.getData())[0] ^= 0x55;
+    bad.push_back (wrongMagic);
+
+    for (const auto& block : bad)
+        restore (processor, block);
+    processor.setStateInformation (nullptr, 0);
+    processor.setStateInformation (valid.getData(), -5);
+
+    EXPECT_EQ (settingsOf (processor), settings);
+    EXPECT_EQ (processor.getEventsSnapshot(), events);
+    EXPECT_EQ (processor.getHistoryCount(), history);
+}
+
+TEST (SavedState, AProgressionThatDoesNotCheckOutIsReplacedByANewPhrase)
+{
+    const juce::String slot = "<Slot startBeat=\"0\" lengthBeats=\"16\" root=\"2\" bass=\"2\" quality=\"8\" degree=\"1\""
+                              " borrowed=\"0\" anticipated=\"0\" passing=\"0\" locked=\"1\">"
+                              "<Note pitch=\"38\" velocity=\"92\" offsetBeats=\"0\" isBass=\"1\"/>"
+                              "<Note pitch=\"65\" velocity=\"80\" offsetBeats=\"0.01\" isBass=\"0\"/></Slot>";
+    const auto stateWith = [] (const juce::String& progression)
+    { return blockFromXml ("<KorvuState lengthBars=\"4\"><Progression seed=\"55\">" + progression + "</Progression></KorvuState>"); };
+
+    // The valid one comes back exactly.
+    KorvuAudioProcessor processor;
+    restore (processor, stateWith (slot));
+    auto events = processor.getEventsSnapshot();
+    ASSERT_EQ (events.size(), 1u);
+    EXPECT_TRUE (events[0].locked);
+    EXPECT_EQ (events[0].notes.size(), 2u);
+    EXPECT_EQ (processor.getCurrentSeed(), 55u);
+
+    const juce::String broken[] {
+        slot.replace ("pitch=\"65\"", "pitch=\"128\""),
+        slot.replace ("velocity=\"92\"", "velocity=\"0\""),
+        slot.replace ("quality=\"8\"", "quality=\"20\""),
+        slot.replace ("root=\"2\"", "root=\"-1\""),
+        slot.replace ("degree=\"1\"", "degree=\"7\""),
+        slot.replace ("lengthBeats=\"16\"", "lengthBeats=\"0\""),
+        slot.replace ("lengthBeats=\"16\"", "lengthBeats=\"17\""),   // past the phrase
+        slot.replace ("startBeat=\"0\"", "startBeat=\"inf\""),
+        slot.replace ("locked=\"1\"", ""),
+        slot + slot,                                                  // overlapping slots
+        slot.replace ("<Note ", "<Chord "),
+        juce::String(),
+    };
+    for (const auto& progression : broken)
+    {
+        KorvuAudioProcessor p;
+        restore (p, stateWith (progression));
+        const auto restored = p.getEventsSnapshot();
+        EXPECT_FALSE (restored.size() == 1 && restored[0].locked) << progression;
+        EXPECT_NEAR (restored.back().getEndBeat(), 16.0, 0.01);
+        EXPECT_EQ (p.getLengthBars(), 4);
+    }
+
+    KorvuAudioProcessor badSeed;
+    restore (badSeed, blockFromXml ("<KorvuState lengthBars=\"4\"><Progression seed=\"-4\">" + slot + "</Progression></KorvuState>"));
+    EXPECT_NE (badSeed.getCurrentSeed(), 4294967292u);
+}
+
+//==============================================================================
+// Random and mutated blocks: the processor stays consistent and still plays.
+TEST (SavedState, FuzzedBlocksNeverBreakTheProcessor)
+{
+    KorvuAudioProcessor source;
+    changeEverything (source);
+    const auto valid = stateOf (source);
+    const auto xmlText = juce::AudioProcessor::getXmlFromBinary (valid.getData(), (int) valid.getSize())->toString();
+
+    RandomGenerator rng (2026u);
+    const auto pick = [&rng] (int n) { return (int) (rng() % (std::uint32_t) n); };
+    KorvuTest::ProcessorHarness harness;
+    auto& processor = harness.processor;
+
+    for (int round = 0; round < 300; ++round)
+    {
+        juce::MemoryBlock block;
+        switch (pick (3))
+        {
+            case 0:
+            {
+                // Flip random bytes of a valid block.
+                block = valid;
+                for (int flips = 1 + pick (8); flips > 0; --flips)
+                    static_cast<char*> (block.getData())[pick ((int) block.getSize())] = (char) pick (256);
+                break;
+            }
+            case 1:
+            {
+                // Change random characters of the XML, then wrap it properly.
+                auto text = xmlText;
+                for (int edits = 1 + pick (6); edits > 0; --edits)
+                {
+                    const int at = pick (text.length());
+                    const char replacements[] = "0123456789-.e\"<>/= xZ";
+                    text = text.replaceSection (at, 1, juce::String::charToString ((juce::juce_wchar) replacements[pick ((int) sizeof (replacements) - 1)]));
+                }
+                if (auto xml = juce::parseXML (text))
+                    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+                break;
+            }
+            default:
+            {
+                for (int i = pick (400); i > 0; --i)
+                    block.append ("\x0b\x0e", (size_t) 1 + (size_t) pick (2));
+                break;
+            }
+        }
+
+        restore (processor, block);
+
+        const auto events = processor.getEventsSnapshot();
+        ASSERT_FALSE (events.empty()) << "round " << round;
+        const double phrase = 4.0 * processor.getLengthBars();
+        ASSERT_GE (processor.getLengthBars(), 1);
+        ASSERT_LE (processor.getLengthBars(), 16);
+        for (size_t i = 0; i < events.size(); ++i)
+        {
+            ASSERT_EQ (events[i].index, (int) i);
+            ASSERT_TRUE (std::isfinite (events[i].startBeat) && events[i].lengthBeats > 0.0);
+            ASSERT_LE (events[i].getEndBeat(), phrase + 0.01);
+            if (i > 0)
+            {
+                ASSERT_GE (events[i].startBeat, events[i - 1].getEndBeat() - 1e-6);
+            }
+            for (const auto& note : events[i].notes)
+                ASSERT_TRUE (note.pitch >= 0 && note.pitch < 128 && note.velocity >= 1 && note.velocity <= 127);
+        }
+        ASSERT_GE (processor.getSpice(), 0.0f);
+        ASSERT_LE (processor.getSpice(), 1.0f);
+        ASSERT_GE (processor.getBpm(), 20.0);
+        ASSERT_LE (processor.getBpm(), 999.0);
+
+        processor.setPlaying (true);
+        harness.run (256);
+    }
+}
+} // namespace
