@@ -260,6 +260,7 @@ private:
     void installEditLocked (Timeline& timeline, PreparedSchedule& schedule, bool recordSnapshot);
     void commitChordEdit (Timeline timeline, int slot);
     void finishRecording();
+    void replaceTakeLocked (std::vector<OpenRecordedNote>& open, std::vector<PerformedNote>& take);
     void appendRecordedNoteLocked (const OpenRecordedNote& open, double length);
     void closeOpenNotesLocked (int pitch, double position, double minimumLength);
     double takePositionAt (const RecordingBlock& block, int sample) const noexcept;

@@ -35,12 +35,7 @@ void KorvuAudioProcessor::toggleMidiRecording()
         take.reserve (kMaxRecordedNotes);
 
         const std::lock_guard<TimedMutex> lock (stateMutex);
-        openRecordedNotes.swap (open);
-        recordedTake.swap (take);
-        recordedBeats = recordedSeconds = 0.0;
-        recordedBeatsShared.store (0.0);
-        recordedSecondsShared.store (0.0);
-        hasRecordedTake.store (false);
+        replaceTakeLocked (open, take);
         const bool somethingPlays = playing.load() || slotPerformanceActive;
         recordingState.store (somethingPlays ? kRecordingActive : kRecordingArmed);
         return;
@@ -86,13 +81,19 @@ void KorvuAudioProcessor::clearRecordedTake()
     std::vector<PerformedNote> take;
 
     const std::lock_guard<TimedMutex> lock (stateMutex);
+    replaceTakeLocked (open, take);
+    recordingState.store (kRecordingIdle);
+}
+
+void KorvuAudioProcessor::replaceTakeLocked (std::vector<OpenRecordedNote>& open, std::vector<PerformedNote>& take)
+{
+    // The old lists go back to the caller, to be freed outside the lock.
     openRecordedNotes.swap (open);
     recordedTake.swap (take);
     recordedBeats = recordedSeconds = 0.0;
     recordedBeatsShared.store (0.0);
     recordedSecondsShared.store (0.0);
     hasRecordedTake.store (false);
-    recordingState.store (kRecordingIdle);
 }
 
 std::vector<PerformedNote> KorvuAudioProcessor::getRecordedTakeNotesSnapshot() const
