@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ChordSpec.h"
+#include "model/Chord.h"
 
 #include <vector>
 

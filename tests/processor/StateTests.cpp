@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace Korvu;
 
@@ -21,6 +22,22 @@ juce::MemoryBlock blockFromXml (const juce::String& xmlText)
     const auto xml = juce::parseXML (xmlText);
     EXPECT_NE (xml, nullptr);
     juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return block;
+}
+
+/** The host's state wrapping around any text, parseable or not: magic number, length, UTF-8, zero.
+    (The framework's own writer cannot be used on mutated XML: it crashes on elements that
+    follow text in single-line form.) */
+juce::MemoryBlock wrapAsState (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    const auto utf8 = text.toRawUTF8();
+    const auto length = (int) std::strlen (utf8);
+    out.writeInt (length);
+    out.write (utf8, (size_t) length);
+    out.writeByte (0);
     return block;
 }
 
@@ -245,8 +262,7 @@ TEST (SavedState, FuzzedBlocksNeverBreakTheProcessor)
                     const char replacements[] = "0123456789-.e\"<>/= xZ";
                     text = text.replaceSection (at, 1, juce::String::charToString ((juce::juce_wchar) replacements[pick ((int) sizeof (replacements) - 1)]));
                 }
-                if (auto xml = juce::parseXML (text))
-                    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+                block = wrapAsState (text);
                 break;
             }
             default:

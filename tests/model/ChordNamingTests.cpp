@@ -1,4 +1,4 @@
-#include "model/ChordSpec.h"
+#include "model/Chord.h"
 #include "harmony/HarmonyEngine.h"
 
 #include <gtest/gtest.h>
