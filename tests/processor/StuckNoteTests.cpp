@@ -1,0 +1,77 @@
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+using namespace Korvu;
+using KorvuTest::FakePlayHead;
+using KorvuTest::ProcessorHarness;
+
+namespace
+{
+// Random transport changes, jumps, edits, tempo changes, holds and releases:
+// every note the processor starts must be stopped by the time playback stops.
+TEST (NoStuckNotes, RandomSessionsEndInSilence)
+{
+    for (std::uint32_t session = 1; session <= 12; ++session)
+    {
+        ProcessorHarness harness (44100.0, 4096);
+        auto& processor = harness.processor;
+        FakePlayHead host;
+        RandomGenerator rng (session);
+        const auto pick = [&rng] (int n) { return (int) (rng() % (std::uint32_t) n); };
+
+        KorvuTest::SoundingNotes sounding;
+        double hostPpq = 0.0;
+        bool hostPlaying = false;
+
+        for (int step = 0; step < 400; ++step)
+        {
+            switch (pick (16))
+            {
+                case 0: processor.setPlaying (pick (3) != 0); break;
+                case 1: processor.triggerPlayFromSlot (pick (12) - 1); break;
+                case 2: processor.setBpm (40.0 + pick (200)); break;
+                case 3: processor.generateNewPhrase ((std::uint32_t) pick (100000)); break;
+                case 4: processor.mutateCurrentPhrase(); break;
+                case 5: processor.setPlayStyle (static_cast<PlayStyle> (pick (kNumPlayStyles))); break;
+                case 6: processor.noteOnChordSlot (pick (10)); break;
+                case 7: processor.noteOffChordSlot (pick (2) == 0); break;
+                case 8: processor.setLooping (pick (2) == 0); break;
+                case 9: processor.setLengthBars (1 + pick (16)); break;
+                case 10: processor.setBassStyle (static_cast<BassStyle> (pick (kNumBassStyles))); break;
+                case 11:
+                    processor.setPlayHead (pick (2) == 0 ? &host : nullptr);
+                    break;
+                case 12:
+                    hostPlaying = pick (3) != 0;
+                    hostPpq = pick (4) == 0 ? (double) pick (80) - 8.0 : hostPpq;  // sometimes a locate or loop
+                    break;
+                case 13: processor.setHostSyncEnabled (pick (4) != 0); break;
+                case 14: processor.stepHistoryBack(); break;
+                default: processor.setToplineMode (static_cast<ToplineMode> (pick (kNumToplineModes))); break;
+            }
+
+            const int blockSize = 1 + pick (1500);
+            if (pick (5) == 0)
+                host.position = {};
+            else if (hostPlaying)
+                host.setPlaying (hostPpq, processor.getBpm());
+            else
+                host.setStopped (processor.getBpm());
+
+            sounding.apply (harness.run (blockSize));
+            hostPpq += blockSize * processor.getBpm() / 60.0 / 44100.0;
+        }
+
+        // Stop everything the way a user would, then let the tails run out.
+        host.setStopped (processor.getBpm());
+        processor.setPlaying (false);
+        processor.noteOffChordSlot (false);
+        processor.setHostSyncEnabled (false);
+        for (int i = 0; i < 200; ++i)
+            sounding.apply (harness.run (512));
+
+        EXPECT_EQ (sounding.count(), 0) << "session " << session;
+    }
+}
+} // namespace
