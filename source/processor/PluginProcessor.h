@@ -28,7 +28,8 @@ namespace Korvu
     stateMutex, but new progressions, performances and schedules are computed
     from copies outside the lock and only swapped in under it, so the audio
     thread never waits for a generation. Only the message thread writes the
-    progression and the history, so it may read them without the lock.
+    progression, so it may read it without the lock; the undo history is the
+    message thread's alone and lives outside the lock.
 */
 class KorvuAudioProcessor : public juce::AudioProcessor
 {
@@ -254,10 +255,10 @@ private:
     void rebuildScheduledMidiLocked (PreparedSchedule& prepared);
     /** Swaps in a new progression (and its schedule); the old data is left in the arguments. */
     void installProgressionLocked (Timeline& timeline, PreparedSchedule& prepared);
-    void pushHistorySnapshotLocked();
+    void pushHistorySnapshot();
     bool isValidSlot (int slot) const noexcept;
     Timeline revoiceAllUnlockedAndEdited (Timeline timeline, int editedSlot) const;
-    void installEditLocked (Timeline& timeline, PreparedSchedule& schedule, bool recordSnapshot);
+    void installEdit (Timeline& timeline, PreparedSchedule& schedule);
     void commitChordEdit (Timeline timeline, int slot);
     void finishRecording();
     void replaceTakeLocked (std::vector<OpenRecordedNote>& open, std::vector<PerformedNote>& take);

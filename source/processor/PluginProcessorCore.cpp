@@ -221,10 +221,12 @@ void KorvuAudioProcessor::generateNewPhrase (std::uint32_t seed)
     timeline = voiceAndHumanise (std::move (timeline), params);
     auto schedule = prepareSchedule (timeline, patternSeed);
 
-    const std::lock_guard<TimedMutex> lock (stateMutex);
-    currentSeed = patternSeed;
-    installProgressionLocked (timeline, schedule);
-    pushHistorySnapshotLocked();
+    {
+        const std::lock_guard<TimedMutex> lock (stateMutex);
+        currentSeed = patternSeed;
+        installProgressionLocked (timeline, schedule);
+    }
+    pushHistorySnapshot();
 }
 
 void KorvuAudioProcessor::mutateCurrentPhrase()
@@ -240,10 +242,12 @@ void KorvuAudioProcessor::mutateCurrentPhrase()
     timeline = voiceAndHumanise (std::move (timeline), params);
     auto schedule = prepareSchedule (timeline, patternSeed);
 
-    const std::lock_guard<TimedMutex> lock (stateMutex);
-    currentSeed = patternSeed;
-    installProgressionLocked (timeline, schedule);
-    pushHistorySnapshotLocked();
+    {
+        const std::lock_guard<TimedMutex> lock (stateMutex);
+        currentSeed = patternSeed;
+        installProgressionLocked (timeline, schedule);
+    }
+    pushHistorySnapshot();
 }
 
 void KorvuAudioProcessor::revoiceCurrentPhrase()
@@ -341,9 +345,11 @@ void KorvuAudioProcessor::setLengthBars (int bars)
 
     auto schedule = prepareSchedule (timeline, currentSeed);
 
-    const std::lock_guard<TimedMutex> lock (stateMutex);
-    installProgressionLocked (timeline, schedule);
-    pushHistorySnapshotLocked();
+    {
+        const std::lock_guard<TimedMutex> lock (stateMutex);
+        installProgressionLocked (timeline, schedule);
+    }
+    pushHistorySnapshot();
 }
 
 //==============================================================================

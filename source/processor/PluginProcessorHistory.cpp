@@ -3,7 +3,9 @@
 namespace Korvu
 {
 
-void KorvuAudioProcessor::pushHistorySnapshotLocked()
+// The audio thread never reads the history, so it is kept outside the state
+// lock: copying a progression into it never holds up the audio.
+void KorvuAudioProcessor::pushHistorySnapshot()
 {
     if (events.empty())
         return;
@@ -31,8 +33,8 @@ void KorvuAudioProcessor::restoreHistoryEntry (int index)
     lengthBars.store (entryLength);
     auto schedule = prepareSchedule (timeline, entrySeed);
 
-    const std::lock_guard<TimedMutex> lock (stateMutex);
     historyIndex = index;
+    const std::lock_guard<TimedMutex> lock (stateMutex);
     currentSeed = entrySeed;
     installProgressionLocked (timeline, schedule);
 }
@@ -51,25 +53,21 @@ void KorvuAudioProcessor::stepHistoryForward()
 
 bool KorvuAudioProcessor::canStepHistoryBack() const
 {
-    const std::lock_guard<TimedMutex> lock (stateMutex);
     return historyIndex > 0;
 }
 
 bool KorvuAudioProcessor::canStepHistoryForward() const
 {
-    const std::lock_guard<TimedMutex> lock (stateMutex);
     return historyIndex >= 0 && (size_t) historyIndex + 1 < history.size();
 }
 
 int KorvuAudioProcessor::getHistoryPositionOneBased() const
 {
-    const std::lock_guard<TimedMutex> lock (stateMutex);
     return historyIndex >= 0 ? historyIndex + 1 : 0;
 }
 
 int KorvuAudioProcessor::getHistoryCount() const
 {
-    const std::lock_guard<TimedMutex> lock (stateMutex);
     return (int) history.size();
 }
 

@@ -38,26 +38,31 @@ Timeline KorvuAudioProcessor::revoiceAllUnlockedAndEdited (Timeline timeline, in
     return voiceAndHumanise (std::move (timeline), gatherParams (0));
 }
 
-void KorvuAudioProcessor::installEditLocked (Timeline& timeline, PreparedSchedule& schedule, bool recordSnapshot)
+void KorvuAudioProcessor::installEdit (Timeline& timeline, PreparedSchedule& schedule)
 {
-    installProgressionLocked (timeline, schedule);
-    if (recordSnapshot)
-        pushHistorySnapshotLocked();
+    {
+        const std::lock_guard<TimedMutex> lock (stateMutex);
+        installProgressionLocked (timeline, schedule);
+    }
+    pushHistorySnapshot();
 }
 
 void KorvuAudioProcessor::commitChordEdit (Timeline timeline, int slot)
 {
     timeline = revoiceAllUnlockedAndEdited (std::move (timeline), slot);
     auto schedule = prepareSchedule (timeline, currentSeed);
-    const auto newNotes = timeline[(size_t) slot].notes;
+    auto newNotes = timeline[(size_t) slot].notes;
 
-    const std::lock_guard<TimedMutex> lock (stateMutex);
-    installEditLocked (timeline, schedule, true);
+    {
+        const std::lock_guard<TimedMutex> lock (stateMutex);
+        installProgressionLocked (timeline, schedule);
 
-    // Let the user hear the new chord (as voiced, before any octave shift).
-    auditionNotes = newNotes;
-    auditionPending = true;
-    highlightedSlot.store (slot);
+        // Let the user hear the new chord (as voiced, before any octave shift).
+        auditionNotes.swap (newNotes);
+        auditionPending = true;
+        highlightedSlot.store (slot);
+    }
+    pushHistorySnapshot();
 }
 
 //==============================================================================
@@ -118,8 +123,7 @@ void KorvuAudioProcessor::splitChordSlot (int slot)
     timeline = revoiceAllUnlockedAndEdited (std::move (timeline), slot + 1);
     auto schedule = prepareSchedule (timeline, currentSeed);
 
-    const std::lock_guard<TimedMutex> lock (stateMutex);
-    installEditLocked (timeline, schedule, true);
+    installEdit (timeline, schedule);
 }
 
 void KorvuAudioProcessor::deleteChordSlot (int slot)
@@ -146,8 +150,7 @@ void KorvuAudioProcessor::deleteChordSlot (int slot)
     // The merged slot keeps its chord and notes: nothing is re-voiced.
     auto schedule = prepareSchedule (timeline, currentSeed);
 
-    const std::lock_guard<TimedMutex> lock (stateMutex);
-    installEditLocked (timeline, schedule, true);
+    installEdit (timeline, schedule);
 }
 
 void KorvuAudioProcessor::moveChordSlot (int from, int insertIndex)
@@ -179,8 +182,7 @@ void KorvuAudioProcessor::moveChordSlot (int from, int insertIndex)
     timeline = revoiceAllUnlockedAndEdited (std::move (timeline), moved.locked ? -1 : newPosition);
     auto schedule = prepareSchedule (timeline, currentSeed);
 
-    const std::lock_guard<TimedMutex> lock (stateMutex);
-    installEditLocked (timeline, schedule, true);
+    installEdit (timeline, schedule);
 }
 
 void KorvuAudioProcessor::resizeBoundaryBetweenSlots (int slot, double beat)
@@ -210,7 +212,7 @@ void KorvuAudioProcessor::resizeBoundaryBetweenSlots (int slot, double beat)
     auto schedule = prepareSchedule (timeline, currentSeed);
 
     const std::lock_guard<TimedMutex> lock (stateMutex);
-    installEditLocked (timeline, schedule, false);
+    installProgressionLocked (timeline, schedule);
 }
 
 } // namespace Korvu

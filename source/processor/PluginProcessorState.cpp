@@ -96,10 +96,12 @@ void KorvuAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     }
 
     auto schedule = prepareSchedule (saved->events, saved->seed);
-    const std::lock_guard<TimedMutex> lock (stateMutex);
-    currentSeed = saved->seed;
-    installProgressionLocked (saved->events, schedule);
-    pushHistorySnapshotLocked();
+    {
+        const std::lock_guard<TimedMutex> lock (stateMutex);
+        currentSeed = saved->seed;
+        installProgressionLocked (saved->events, schedule);
+    }
+    pushHistorySnapshot();
 }
 
 } // namespace Korvu
