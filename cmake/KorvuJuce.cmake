@@ -19,14 +19,15 @@ target_compile_options(korvu_juce PUBLIC -ffp-contract=off)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(ZLIB REQUIRED)
-target_link_libraries(korvu_juce PRIVATE PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+target_link_libraries(korvu_juce PRIVATE PNG::PNG JPEG::JPEG ZLIB::ZLIB juce::pkgconfig_JUCE_CURL_LINUX_DEPS)
 
 target_compile_definitions(korvu_juce
     PUBLIC
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
         JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
+        # HTTPS for the update service goes through the system's libcurl.
+        JUCE_USE_CURL=1
         # Korvu reads no audio files; Debian's audio-format module would
         # otherwise need the system Ogg/Vorbis/FLAC libraries.
         JUCE_USE_FLAC=0
