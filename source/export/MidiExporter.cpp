@@ -141,6 +141,16 @@ bool MidiExporter::writeMidiFileToDisk (const Timeline& progression, double bpm,
     return writeFile (buildMidiFile (progression, bpm, bars), target);
 }
 
+juce::String MidiExporter::getExportFileName (bool recordedTake, double bpm)
+{
+    return juce::String (recordedTake ? "KORVU_Rec_" : "KORVU_") + roundedTempoLabel (bpm) + "bpm.mid";
+}
+
+juce::String MidiExporter::getExportDialogTitle (bool recordedTake)
+{
+    return recordedTake ? "Export Recorded MIDI Take (.mid)" : "Export Chord Phrase Performance as MIDI (.mid)";
+}
+
 //==============================================================================
 juce::File MidiExporter::getTempFolder()
 {

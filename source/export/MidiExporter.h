@@ -38,6 +38,10 @@ public:
     static juce::String createTempMidiFileForDrag (const Timeline& progression, double bpm, int bars,
                                                    const juce::String& prefix);
 
+    /** The export dialog's proposed file name and title, for a recorded take or the performance. */
+    static juce::String getExportFileName (bool recordedTake, double bpm);
+    static juce::String getExportDialogTitle (bool recordedTake);
+
     /** The folder drag handles write into. */
     static juce::File getTempFolder();
 

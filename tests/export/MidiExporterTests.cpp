@@ -261,6 +261,14 @@ TEST_F (FilesOnDisk, FailuresReportFalseAndLeaveNoFile)
     EXPECT_FALSE (MidiExporter::writeMidiFileToDisk ({}, 92.0, 1, plainFile.getChildFile ("x.mid")));
 }
 
+TEST (ExportDialog, ProposesANameWithTheRoundedTempo)
+{
+    EXPECT_EQ (MidiExporter::getExportFileName (true, 92.5), "KORVU_Rec_93bpm.mid");
+    EXPECT_EQ (MidiExporter::getExportFileName (false, 120.0), "KORVU_120bpm.mid");
+    EXPECT_EQ (MidiExporter::getExportDialogTitle (true), "Export Recorded MIDI Take (.mid)");
+    EXPECT_EQ (MidiExporter::getExportDialogTitle (false), "Export Chord Phrase Performance as MIDI (.mid)");
+}
+
 TEST (TempFiles, NamesCarryStemTempoAndBars)
 {
     const auto path = MidiExporter::createTempPerformanceMidiForDrag ({ note (76, 0, 1, StemType::Topline) }, StemType::Topline, 92.5, 4, "KORVU");

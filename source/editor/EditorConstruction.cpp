@@ -1,0 +1,642 @@
+#include "editor/PluginEditor.h"
+
+#include "app/WindowStyle.h"
+
+namespace Korvu
+{
+namespace
+{
+    juce::StringArray namesOf (int count, const std::function<const char* (int)>& nameOf)
+    {
+        juce::StringArray names;
+        for (int i = 0; i < count; ++i)
+            names.add (nameOf (i));
+        return names;
+    }
+
+    bool isStandalone (const juce::AudioProcessor& processor)
+    {
+        return processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+    }
+} // namespace
+
+KorvuAudioProcessorEditor::KorvuAudioProcessorEditor (KorvuAudioProcessor& p)
+    : AudioProcessorEditor (p),
+      processor (p),
+      dragAllHandle (p, StemType::All, "DRAG MIDI", theme::accentAmber, false),
+      dragChordsHandle (p, StemType::Chords, "CHORDS", theme::stemChords, true),
+      dragBassHandle (p, StemType::Bass, "BASS", theme::stemBass, true),
+      dragToplineHandle (p, StemType::Topline, "TOP", theme::stemTopline, true)
+{
+    // Popup menus open inside this window, also in a host.
+    lookAndFeel.setMenuParent (this);
+    setLookAndFeel (&lookAndFeel);
+    setWantsKeyboardFocus (true);
+    setSize (kWidth, kHeight);
+
+    setUpControls();
+
+    refreshSnapshots();
+    resized();
+    startTimerHz (30);
+    grabKeyboardFocus();
+}
+
+KorvuAudioProcessorEditor::~KorvuAudioProcessorEditor()
+{
+    stopTimer();
+    // No chord played by mouse or keyboard may keep sounding once the window is gone.
+    processor.noteOffChordSlot (false);
+    lookAndFeel.setMenuParent (nullptr);
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void KorvuAudioProcessorEditor::takeFocus()
+{
+    grabKeyboardFocus();
+}
+
+void KorvuAudioProcessorEditor::regenerate()
+{
+    processor.generateNewPhrase (0);
+    refreshSnapshots();
+}
+
+void KorvuAudioProcessorEditor::addTextButton (juce::Button& button, const juce::String& componentId, const juce::String& tooltip)
+{
+    if (componentId.isNotEmpty())
+        button.setComponentID (componentId);
+    if (tooltip.isNotEmpty())
+        button.setTooltip (tooltip);
+    button.setWantsKeyboardFocus (false);
+    button.setMouseClickGrabsKeyboardFocus (false);
+    addAndMakeVisible (button);
+}
+
+void KorvuAudioProcessorEditor::addComboBox (juce::ComboBox& box, const juce::StringArray& items, int currentValue,
+                                            std::function<void (int)> onChoose)
+{
+    for (int i = 0; i < items.size(); ++i)
+        box.addItem (items[i], i + 1);
+    box.setSelectedId (currentValue + 1, juce::dontSendNotification);
+    box.setWantsKeyboardFocus (false);
+    box.setMouseClickGrabsKeyboardFocus (false);
+    box.onChange = [this, &box, onChoose]
+    {
+        onChoose (box.getSelectedId() - 1);
+        takeFocus();
+    };
+    addAndMakeVisible (box);
+}
+
+void KorvuAudioProcessorEditor::addKnob (juce::Slider& knob, const juce::String& componentId, float value)
+{
+    knob.setComponentID (componentId);
+    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    knob.setRange (0.0, 1.0, 0.01);
+    knob.setValue (value, juce::dontSendNotification);
+    knob.setWantsKeyboardFocus (false);
+    knob.setMouseClickGrabsKeyboardFocus (false);
+    addAndMakeVisible (knob);
+}
+
+void KorvuAudioProcessorEditor::setUpControls()
+{
+    auto& p = processor;
+
+    playButton.setClickingTogglesState (true);
+    playButton.setToggleState (p.isPlaying(), juce::dontSendNotification);
+    playButton.onClick = [this]
+    {
+        processor.setPlaying (playButton.getToggleState());
+        takeFocus();
+        repaint();
+    };
+    addTextButton (playButton, "play_dish_btn", "Play / Stop Phrase (Space)");
+
+    recordButton.setToggleState (p.getRecordingState() != KorvuAudioProcessor::kRecordingIdle, juce::dontSendNotification);
+    recordButton.onClick = [this]
+    {
+        processor.toggleMidiRecording();
+        updateRecordButton();
+        clearTakeButton.setVisible (processor.hasTake());
+        resized();
+        takeFocus();
+        repaint();
+    };
+    addTextButton (recordButton, "rec_dish_btn",
+                   "Record Live MIDI Performance (starts on first key/chord played; drag out when done)");
+
+    loopButton.setClickingTogglesState (true);
+    loopButton.setToggleState (p.isLooping(), juce::dontSendNotification);
+    loopButton.onClick = [this]
+    {
+        processor.setLooping (loopButton.getToggleState());
+        takeFocus();
+    };
+    addTextButton (loopButton, {}, "Toggle Loop Playback");
+
+    syncButton.setClickingTogglesState (true);
+    syncButton.setToggleState (p.isHostSyncEnabled(), juce::dontSendNotification);
+    syncButton.setTooltip ("Host Sync: follow DAW playhead & tempo (turn OFF to jam freely while DAW plays/records)");
+    syncButton.setWantsKeyboardFocus (false);
+    syncButton.setMouseClickGrabsKeyboardFocus (false);
+    syncButton.onClick = [this]
+    {
+        processor.setHostSyncEnabled (syncButton.getToggleState());
+        takeFocus();
+    };
+    addChildComponent (syncButton);
+    syncButton.setVisible (! isStandalone (p));
+
+    addComboBox (keyBox, namesOf (kNumKeys, [] (int i) { return getKeyRootLabel (static_cast<KeyRoot> (i)); }),
+                 (int) p.getKeyRoot(), [this] (int v) { processor.setKeyRoot (static_cast<KeyRoot> (v)); regenerate(); });
+    addComboBox (scaleBox, namesOf (kNumScaleTypes, [] (int i) { return getScaleTypeLabel (static_cast<ScaleType> (i)); }),
+                 (int) p.getScaleType(), [this] (int v) { processor.setScaleType (static_cast<ScaleType> (v)); regenerate(); });
+    addComboBox (moodBox, namesOf (kNumMoods, [] (int i) { return HarmonyEngine::getMoodDisplayName (static_cast<MoodType> (i)); }),
+                 (int) p.getMoodType(), [this] (int v) { processor.setMoodType (static_cast<MoodType> (v)); regenerate(); });
+    addComboBox (phrasingBox, namesOf (kNumPhrasingModes, [] (int i) { return getPhrasingModeLabel (static_cast<PhrasingMode> (i)); }),
+                 (int) p.getPhrasingMode(), [this] (int v) { processor.setPhrasingMode (static_cast<PhrasingMode> (v)); regenerate(); });
+
+    barsDownButton.onClick = [this]
+    {
+        const int bars = processor.getLengthBars();
+        if (bars > 1)
+        {
+            processor.setLengthBars (bars - 1);
+            refreshSnapshots();
+        }
+        takeFocus();
+    };
+    addTextButton (barsDownButton, {}, {});
+    barsUpButton.onClick = [this]
+    {
+        const int bars = processor.getLengthBars();
+        if (bars <= 15)
+        {
+            processor.setLengthBars (bars + 1);
+            refreshSnapshots();
+        }
+        takeFocus();
+    };
+    addTextButton (barsUpButton, {}, {});
+
+    bpmSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    bpmSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 64, 22);
+    bpmSlider.setTextValueSuffix (" BPM");
+    bpmSlider.setSliderSnapsToMousePosition (false);
+    bpmSlider.setRange (20.0, 999.0, 1.0);
+    bpmSlider.setSkewFactorFromMidPoint (120.0);
+    bpmSlider.setValue (p.getBpm(), juce::dontSendNotification);
+    bpmSlider.setWantsKeyboardFocus (false);
+    bpmSlider.setMouseClickGrabsKeyboardFocus (false);
+    bpmSlider.onValueChange = [this] { processor.setBpm (bpmSlider.getValue()); };
+    addAndMakeVisible (bpmSlider);
+
+    settingsButton.onClick = [this]
+    {
+        showSettingsMenu();
+        takeFocus();
+    };
+    addTextButton (settingsButton, "settings_btn", "Settings, MIDI Export & Dev Tools");
+
+    const auto refreshAfter = [this] (auto&& change)
+    {
+        return [this, change] (int v)
+        {
+            change (v);
+            refreshSnapshots();
+        };
+    };
+
+    addComboBox (playStyleBox, namesOf (kNumPlayStyles, [] (int i) { return PerformanceEngine::getPlayStyleName (static_cast<PlayStyle> (i)); }),
+                 (int) p.getPlayStyle(), refreshAfter ([this] (int v) { processor.setPlayStyle (static_cast<PlayStyle> (v)); }));
+    addComboBox (arpPatternBox, namesOf (kNumArpPatterns, [] (int i) { return PerformanceEngine::getArpPatternName (static_cast<ArpPattern> (i)); }),
+                 (int) p.getArpPattern(), refreshAfter ([this] (int v) { processor.setArpPattern (static_cast<ArpPattern> (v)); }));
+
+    rerollPatternButton.onClick = [this]
+    {
+        processor.rerollPerformancePattern();
+        refreshSnapshots();
+        takeFocus();
+    };
+    addTextButton (rerollPatternButton, "reroll_pattern_btn", "Re-roll broken roll / arpeggio / strum pattern (keeps chords unchanged)");
+
+    addComboBox (bassStyleBox, namesOf (kNumBassStyles, [] (int i) { return PerformanceEngine::getBassStyleName (static_cast<BassStyle> (i)); }),
+                 (int) p.getBassStyle(), refreshAfter ([this] (int v) { processor.setBassStyle (static_cast<BassStyle> (v)); }));
+    addComboBox (toplineModeBox, namesOf (kNumToplineModes, [] (int i) { return PerformanceEngine::getToplineModeName (static_cast<ToplineMode> (i)); }),
+                 (int) p.getToplineMode(), refreshAfter ([this] (int v) { processor.setToplineMode (static_cast<ToplineMode> (v)); }));
+    addComboBox (energyArcBox, namesOf (kNumEnergyArcs, [] (int i) { return PerformanceEngine::getEnergyArcName (static_cast<EnergyArc> (i)); }),
+                 (int) p.getEnergyArc(), refreshAfter ([this] (int v) { processor.setEnergyArc (static_cast<EnergyArc> (v)); }));
+
+    octaveDownButton.onClick = [this]
+    {
+        processor.setOctaveShift (processor.getOctaveShift() - 1);
+        refreshSnapshots();
+        takeFocus();
+    };
+    addTextButton (octaveDownButton, {}, "Shift all chords down 1 octave (-2 to +2)");
+    octaveUpButton.onClick = [this]
+    {
+        processor.setOctaveShift (processor.getOctaveShift() + 1);
+        refreshSnapshots();
+        takeFocus();
+    };
+    addTextButton (octaveUpButton, {}, "Shift all chords up 1 octave (-2 to +2)");
+
+    historyBackButton.onClick = [this]
+    {
+        processor.stepHistoryBack();
+        refreshSnapshots();
+        takeFocus();
+    };
+    addTextButton (historyBackButton, {}, "Previous Progression Snapshot");
+    historyForwardButton.onClick = [this]
+    {
+        processor.stepHistoryForward();
+        refreshSnapshots();
+        takeFocus();
+    };
+    addTextButton (historyForwardButton, {}, "Next Progression Snapshot");
+
+    generateButton.onClick = [this]
+    {
+        regenerate();
+        takeFocus();
+    };
+    addTextButton (generateButton, "generate_btn", {});
+    mutateButton.onClick = [this]
+    {
+        processor.mutateCurrentPhrase();
+        refreshSnapshots();
+        takeFocus();
+    };
+    addTextButton (mutateButton, "mutate_btn", {});
+
+    addKnob (spiceKnob, "spice_knob", p.getSpice());
+    spiceKnob.onDragStart = [this] { lastSpiceCommitValue = (float) spiceKnob.getValue(); };
+    spiceKnob.onValueChange = [this]
+    {
+        // While dragging only the setting moves; the phrase is regenerated on release.
+        processor.setSpice ((float) spiceKnob.getValue());
+        repaint();
+    };
+    spiceKnob.onDragEnd = [this]
+    {
+        const auto value = (float) spiceKnob.getValue();
+        if (std::abs (value - lastSpiceCommitValue) >= 0.005f)
+        {
+            lastSpiceCommitValue = value;
+            regenerate();
+        }
+        takeFocus();
+    };
+    lastSpiceCommitValue = p.getSpice();
+
+    addKnob (spreadKnob, "spread_knob", p.getSpread());
+    spreadKnob.onValueChange = [this]
+    {
+        processor.setSpread ((float) spreadKnob.getValue());
+        refreshSnapshots();
+    };
+    addKnob (motionKnob, "motion_knob", p.getMotion());
+    motionKnob.onValueChange = [this]
+    {
+        processor.setMotion ((float) motionKnob.getValue());
+        refreshSnapshots();
+    };
+    addKnob (feelKnob, "feel_knob", p.getFeel());
+    feelKnob.onValueChange = [this]
+    {
+        processor.setFeel ((float) feelKnob.getValue());
+        refreshSnapshots();
+    };
+
+    addComboBox (instrumentBox, namesOf (kNumInstrumentPresets, [] (int i) { return PreviewSynth::getPresetDisplayName (static_cast<InstrumentPreset> (i)); }),
+                 (int) p.getInstrumentPreset(), [this] (int v)
+                 {
+                     processor.setInstrumentPreset (static_cast<InstrumentPreset> (v));
+                     repaint();
+                 });
+
+    addKnob (spaceKnob, "space_knob", p.getSpace());
+    spaceKnob.onValueChange = [this]
+    {
+        processor.setSpace ((float) spaceKnob.getValue());
+        repaint();
+    };
+
+    for (auto* handle : { &dragAllHandle, &dragChordsHandle, &dragBassHandle, &dragToplineHandle })
+        addAndMakeVisible (*handle);
+
+    exportButton.onClick = [this] { exportMidiWithDialog(); };
+    addTextButton (exportButton, "export_btn", {});
+
+    clearTakeButton.setComponentID ("clear_rec_btn");
+    clearTakeButton.setTooltip ("Clear recorded MIDI take and switch back to dragging the timeline progression");
+    clearTakeButton.setWantsKeyboardFocus (false);
+    clearTakeButton.setMouseClickGrabsKeyboardFocus (false);
+    clearTakeButton.onClick = [this]
+    {
+        processor.clearRecordedTake();
+        clearTakeButton.setVisible (false);
+        dragAllHandle.repaint();
+        repaint();
+        takeFocus();
+    };
+    addChildComponent (clearTakeButton);
+    clearTakeButton.setVisible (p.hasTake());
+}
+
+//==============================================================================
+void KorvuAudioProcessorEditor::updateRecordButton()
+{
+    const int state = processor.getRecordingState();
+    recordButton.setToggleState (state != KorvuAudioProcessor::kRecordingIdle, juce::dontSendNotification);
+    recordButton.setButtonText (state == KorvuAudioProcessor::kRecordingArmed ? "ARM" : "00:00");
+    recordLayoutActive = state != KorvuAudioProcessor::kRecordingIdle;
+}
+
+void KorvuAudioProcessorEditor::refreshSnapshots()
+{
+    eventsSnapshot = processor.getEventsSnapshot();
+    performedSnapshot = processor.getPerformedNotesSnapshot();
+
+    const int bars = processor.getLengthBars();
+    const int shift = processor.getOctaveShift();
+    barsDownButton.setEnabled (bars > 1);
+    barsUpButton.setEnabled (bars < 16);
+    octaveDownButton.setEnabled (shift >= -1);
+    octaveUpButton.setEnabled (shift < 2);
+    historyBackButton.setEnabled (processor.canStepHistoryBack());
+    historyForwardButton.setEnabled (processor.canStepHistoryForward());
+
+    scrollX = juce::jlimit (0.0f, juce::jmax (0.0f, getMaxScrollX()), scrollX);
+    rebuildCardLayouts();
+    repaint();
+}
+
+void KorvuAudioProcessorEditor::resized()
+{
+    const auto centred = [] (juce::Rectangle<int> slice, int w, int h) { return slice.withSizeKeepingCentre (w, h); };
+
+    auto bounds = getLocalBounds();
+    headerBounds = bounds.removeFromTop (54);
+
+    auto row = headerBounds.reduced (18, 0);
+    row.removeFromLeft (112);  // the wordmark
+    playButton.setBounds (centred (row.removeFromLeft (30), 30, 30));
+    row.removeFromLeft (6);
+    if (recordLayoutActive)
+        recordButton.setBounds (centred (row.removeFromLeft (64), 64, 26));
+    else
+        recordButton.setBounds (centred (row.removeFromLeft (30), 30, 30));
+    row.removeFromLeft (7);
+    loopButton.setBounds (centred (row.removeFromLeft (48), 48, 26));
+    if (syncButton.isVisible())
+    {
+        row.removeFromLeft (5);
+        syncButton.setBounds (centred (row.removeFromLeft (48), 48, 26));
+    }
+    row.removeFromLeft (10);
+    keyBox.setBounds (centred (row.removeFromLeft (58), 58, 26));
+    row.removeFromLeft (5);
+    scaleBox.setBounds (centred (row.removeFromLeft (92), 92, 26));
+    row.removeFromLeft (5);
+    moodBox.setBounds (centred (row.removeFromLeft (156), 156, 26));
+    row.removeFromLeft (5);
+    phrasingBox.setBounds (centred (row.removeFromLeft (102), 102, 26));
+    row.removeFromLeft (6);
+    barsGroupBounds = centred (row.removeFromLeft (110), 110, 26);
+    {
+        auto group = barsGroupBounds;
+        barsDownButton.setBounds (group.removeFromLeft (24));
+        barsUpButton.setBounds (group.removeFromRight (24));
+        barsValueBounds = group.removeFromLeft (62);
+    }
+
+    settingsButton.setBounds (centred (row.removeFromRight (30), 30, 30));
+    row.removeFromRight (8);
+    cpuMeterBounds = centred (row.removeFromRight (58), 58, 22);
+    row.removeFromRight (8);
+    bpmSlider.setBounds (centred (row.removeFromRight (128), 128, 26));
+
+    auto body = bounds.reduced (18, 10);
+
+    performanceStripBounds = body.removeFromTop (38);
+    {
+        auto strip = performanceStripBounds.reduced (10, 5);
+        strip.removeFromLeft (38);
+        playStyleBox.setBounds (strip.removeFromLeft (116));
+        strip.removeFromLeft (8);
+        strip.removeFromLeft (52);
+        arpPatternBox.setBounds (strip.removeFromLeft (116));
+        strip.removeFromLeft (5);
+        rerollPatternButton.setBounds (centred (strip.removeFromLeft (28), 28, 28));
+        strip.removeFromLeft (10);
+        strip.removeFromLeft (34);
+        bassStyleBox.setBounds (strip.removeFromLeft (98));
+        strip.removeFromLeft (10);
+        strip.removeFromLeft (50);
+        toplineModeBox.setBounds (strip.removeFromLeft (90));
+        strip.removeFromLeft (10);
+        strip.removeFromLeft (28);
+        energyArcBox.setBounds (strip.removeFromLeft (96));
+        strip.removeFromLeft (10);
+        strip.removeFromLeft (28);
+        octaveGroupBounds = strip.removeFromLeft (84);
+        {
+            auto group = octaveGroupBounds;
+            octaveDownButton.setBounds (group.removeFromLeft (25));
+            octaveUpButton.setBounds (group.removeFromRight (25));
+            octaveValueBounds = group;
+        }
+        historyForwardButton.setBounds (strip.removeFromRight (26));
+        historyLabelBounds = strip.removeFromRight (46);
+        historyBackButton.setBounds (strip.removeFromRight (26));
+    }
+
+    bottomPanelBounds = body.removeFromBottom (152);
+    {
+        auto rack = bottomPanelBounds.reduced (6);
+        harmonyModuleBounds = rack.removeFromLeft (176);
+        rack.removeFromLeft (8);
+        voicingModuleBounds = rack.removeFromLeft (376);
+        rack.removeFromLeft (8);
+        instrumentModuleBounds = rack.removeFromLeft (276);
+        rack.removeFromLeft (8);
+        exportModuleBounds = rack;
+    }
+
+    timelineBounds = body.withTrimmedTop (10).withTrimmedBottom (20);
+
+    {
+        auto area = harmonyModuleBounds.reduced (12, 0).withTrimmedTop (32).withTrimmedBottom (10);
+        generateButton.setBounds (area.removeFromTop (42));
+        area.removeFromTop (8);
+        mutateButton.setBounds (area.removeFromTop (38));
+    }
+
+    // A knob of 66 px, centred in its column, its top at the area's top (or centred when the area is lower).
+    const auto placeKnob = [] (juce::Slider& knob, juce::Rectangle<int> column)
+    {
+        const int top = column.getHeight() < 66 ? column.getCentreY() - 33 : column.getY();
+        knob.setBounds (column.getCentreX() - 33, top, 66, 66);
+    };
+
+    {
+        auto area = voicingModuleBounds.reduced (10, 6).withTrimmedTop (22);
+        const int column = (voicingModuleBounds.getWidth() - 20) / 4;
+        placeKnob (spiceKnob, area.removeFromLeft (column));
+        placeKnob (spreadKnob, area.removeFromLeft (column));
+        placeKnob (motionKnob, area.removeFromLeft (column));
+        placeKnob (feelKnob, area);
+    }
+
+    {
+        auto area = instrumentModuleBounds.reduced (12, 6).withTrimmedTop (22);
+        placeKnob (spaceKnob, area.removeFromRight (84));
+        area.removeFromRight (8);
+        area.removeFromTop (20);  // "ENGINE PRESET"
+        instrumentBox.setBounds (area.removeFromTop (32));
+    }
+
+    {
+        const auto module = exportModuleBounds;
+        clearTakeButton.setBounds (module.getRight() - 56, module.getY() + 8, 46, 17);
+        auto area = module.reduced (12, 0).withTrimmedTop (32);
+        auto top = area.removeFromTop (40);
+        exportButton.setBounds (top.removeFromRight (78).reduced (1));
+        top.removeFromRight (6);
+        dragAllHandle.setBounds (top.reduced (1));
+        area.removeFromTop (10);
+        auto stems = area.removeFromTop (34);
+        const int chipWidth = (area.getWidth() - 8) / 3;
+        dragChordsHandle.setBounds (stems.removeFromLeft (chipWidth));
+        stems.removeFromLeft (4);
+        dragBassHandle.setBounds (stems.removeFromLeft (chipWidth));
+        stems.removeFromLeft (4);
+        dragToplineHandle.setBounds (stems);
+    }
+
+    scrollX = juce::jlimit (0.0f, juce::jmax (0.0f, getMaxScrollX()), scrollX);
+    rebuildCardLayouts();
+}
+
+//==============================================================================
+void KorvuAudioProcessorEditor::timerCallback()
+{
+    autoScrollWhileDragging();
+    syncKeyboardHeldChord();
+
+    if (playButton.getToggleState() != processor.isPlaying())
+        playButton.setToggleState (processor.isPlaying(), juce::dontSendNotification);
+    if (syncButton.getToggleState() != processor.isHostSyncEnabled())
+        syncButton.setToggleState (processor.isHostSyncEnabled(), juce::dontSendNotification);
+
+    const int state = processor.getRecordingState();
+    const bool recorderBusy = state != KorvuAudioProcessor::kRecordingIdle;
+    if (recordButton.getToggleState() != recorderBusy)
+        recordButton.setToggleState (recorderBusy, juce::dontSendNotification);
+    if (recorderBusy)
+    {
+        juce::String text = "ARM";
+        if (state == KorvuAudioProcessor::kRecordingActive)
+        {
+            const int seconds = (int) processor.getRecordedSeconds();
+            text = juce::String::formatted ("%02d:%02d", seconds / 60, seconds % 60);
+        }
+        if (recordButton.getButtonText() != text)
+            recordButton.setButtonText (text);
+    }
+
+    if (recorderBusy != recordLayoutActive)
+    {
+        recordLayoutActive = recorderBusy;
+        resized();
+    }
+
+    if (clearTakeButton.isVisible() != processor.hasTake())
+    {
+        clearTakeButton.setVisible (processor.hasTake());
+        dragAllHandle.repaint();
+    }
+
+    if (! bpmSlider.isMouseButtonDown() && std::abs (bpmSlider.getValue() - processor.getBpm()) > 0.5)
+        bpmSlider.setValue (processor.getBpm(), juce::dontSendNotification);
+
+    repaint();
+}
+
+void KorvuAudioProcessorEditor::parentHierarchyChanged()
+{
+    if (! isStandalone (processor) || standaloneWindowStyled)
+        return;
+
+    auto* window = dynamic_cast<juce::DocumentWindow*> (getTopLevelComponent());
+    if (window == nullptr)
+        return;  // not in its window yet: the next call tries again
+
+    standaloneWindowStyled = true;
+    window->setLookAndFeel (&lookAndFeel);
+    window->setBackgroundColour (theme::bgMain);
+
+    // The settings menu reaches the window's own options, so its button can go.
+    for (auto* child : window->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "Options")
+        {
+            optionsButtonRef = button;
+            button->setVisible (false);
+            break;
+        }
+
+    juce::Component::SafePointer<juce::DocumentWindow> safeWindow (window);
+    juce::Component::SafePointer<KorvuAudioProcessorEditor> safeEditor (this);
+    juce::MessageManager::callAsync ([safeWindow, safeEditor]
+    {
+        if (safeWindow == nullptr || safeEditor == nullptr)
+            return;
+
+        const auto topLeft = safeWindow->getPosition();
+        safeWindow->setUsingNativeTitleBar (true);
+        safeWindow->setBackgroundColour (theme::bgMain);
+        safeEditor->setSize (kWidth, kHeight);
+        if (auto* resizable = dynamic_cast<juce::ResizableWindow*> (safeWindow.getComponent()))
+            resizable->setContentComponentSize (kWidth, kHeight);
+        if (topLeft.x < 1 || topLeft.y < 1)
+            safeWindow->centreWithSize (safeWindow->getWidth(), safeWindow->getHeight());
+        else
+            safeWindow->setTopLeftPosition (topLeft);
+
+        if (auto* peer = safeWindow->getPeer())
+            applyMacDarkWindowStyle (peer->getNativeHandle());
+    });
+}
+
+juce::Component* KorvuAudioProcessorEditor::findControl (const juce::String& name)
+{
+    const std::pair<const char*, juce::Component*> controls[] {
+        { "playButton", &playButton }, { "recordButton", &recordButton }, { "loopButton", &loopButton },
+        { "syncButton", &syncButton }, { "keyBox", &keyBox }, { "scaleBox", &scaleBox }, { "moodBox", &moodBox },
+        { "phrasingBox", &phrasingBox }, { "barsDownButton", &barsDownButton }, { "barsUpButton", &barsUpButton },
+        { "bpmSlider", &bpmSlider }, { "settingsButton", &settingsButton }, { "playStyleBox", &playStyleBox },
+        { "arpPatternBox", &arpPatternBox }, { "rerollPatternButton", &rerollPatternButton },
+        { "bassStyleBox", &bassStyleBox }, { "toplineModeBox", &toplineModeBox }, { "energyArcBox", &energyArcBox },
+        { "octaveDownButton", &octaveDownButton }, { "octaveUpButton", &octaveUpButton },
+        { "historyBackButton", &historyBackButton }, { "historyForwardButton", &historyForwardButton },
+        { "generateButton", &generateButton }, { "mutateButton", &mutateButton }, { "spiceKnob", &spiceKnob },
+        { "spreadKnob", &spreadKnob }, { "motionKnob", &motionKnob }, { "feelKnob", &feelKnob },
+        { "instrumentBox", &instrumentBox }, { "spaceKnob", &spaceKnob }, { "dragAllHandle", &dragAllHandle },
+        { "dragChordsHandle", &dragChordsHandle }, { "dragBassHandle", &dragBassHandle },
+        { "dragToplineHandle", &dragToplineHandle }, { "exportButton", &exportButton },
+        { "clearTakeButton", &clearTakeButton },
+    };
+    for (const auto& [controlName, component] : controls)
+        if (name == controlName)
+            return component;
+    return nullptr;
+}
+
+} // namespace Korvu

@@ -1,0 +1,70 @@
+#include "editor/PluginEditor.h"
+
+#include "editor/ChordKeyMap.h"
+
+namespace Korvu
+{
+
+bool KorvuAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+
+    if (key.getKeyCode() == juce::KeyPress::spaceKey && ! mods.isAnyModifierKeyDown())
+    {
+        const bool play = ! processor.isPlaying();
+        processor.setPlaying (play);
+        playButton.setToggleState (play, juce::dontSendNotification);
+        repaint();
+        return true;
+    }
+
+    // Menu shortcuts of the host or the standalone window pass through.
+    if (mods.isCtrlDown() || mods.isCommandDown())
+        return false;
+
+    const int slot = chordSlotForKey (key.getKeyCode());
+    if (slot < 0 || slot >= (int) eventsSnapshot.size())
+        return false;
+
+    if (slot != keyboardHeldSlot)  // an auto-repeat of the held key changes nothing
+    {
+        keyboardHeldKeyCode = key.getKeyCode();
+        keyboardHeldSlot = slot;
+        processor.noteOnChordSlot (slot);
+        repaint();
+    }
+    return true;
+}
+
+bool KorvuAudioProcessorEditor::keyStateChanged (bool)
+{
+    syncKeyboardHeldChord();
+    return false;
+}
+
+void KorvuAudioProcessorEditor::syncKeyboardHeldChord()
+{
+    if (keyboardHeldSlot < 0 || juce::KeyPress::isKeyCurrentlyDown (keyboardHeldKeyCode))
+        return;
+
+    // The held key is up: fall back to another chord key still down, in table order.
+    for (int slot = 0; slot < (int) kChordKeyMap.size() && slot < (int) eventsSnapshot.size(); ++slot)
+    {
+        const int code = kChordKeyMap[(size_t) slot].keyCode;
+        if (juce::KeyPress::isKeyCurrentlyDown (code))
+        {
+            keyboardHeldKeyCode = code;
+            keyboardHeldSlot = slot;
+            processor.noteOnChordSlot (slot);
+            repaint();
+            return;
+        }
+    }
+
+    keyboardHeldKeyCode = 0;
+    keyboardHeldSlot = -1;
+    processor.noteOffChordSlot (false);
+    repaint();
+}
+
+} // namespace Korvu

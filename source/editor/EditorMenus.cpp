@@ -1,0 +1,196 @@
+#include "editor/PluginEditor.h"
+
+#include "app/WindowStyle.h"
+#include "export/MidiExporter.h"
+
+namespace Korvu
+{
+namespace
+{
+    const juce::String kUserGuideUrl ("https://oskel.audio/korvu/guide");
+
+    enum SettingsItem
+    {
+        audioMidiSettings = 1,
+        exportPerformance = 2,
+        userGuide = 26
+    };
+
+    enum ChordEditItem
+    {
+        rerollChord = 1,
+        toggleLock = 2,
+        splitChord = 3,
+        deleteChord = 4,
+        firstSuggestion = 100,
+        firstCustomChord = 1000
+    };
+
+    const juce::String middleDot = juce::String::fromUTF8 (" \xc2\xb7 ");
+    const juce::String bullet = juce::String::fromUTF8 ("  \xe2\x80\xa2  ");
+    const juce::String emDash = juce::String::fromUTF8 ("   \xe2\x80\x94   ");
+
+    const char* rootName (int root, bool flats)
+    {
+        static const char* const sharps[] { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+        static const char* const flatNames[] { "C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B" };
+        return flats ? flatNames[root] : sharps[root];
+    }
+} // namespace
+
+//==============================================================================
+void KorvuAudioProcessorEditor::showSettingsMenu()
+{
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&lookAndFeel);
+
+    menu.addSectionHeader ("Korvu" + middleDot + "by Oskel Audio");
+    const bool standalone = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+    if (standalone && (gOpenStandaloneAudioSettings != nullptr || optionsButtonRef != nullptr))
+        menu.addItem (audioMidiSettings, "Audio / MIDI Settings...");
+    menu.addItem (exportPerformance, "Export Full Performance MIDI...");
+    menu.addSeparator();
+    menu.addItem (userGuide, "User Guide & Help...");
+
+    juce::Component::SafePointer<KorvuAudioProcessorEditor> safeThis (this);
+    theme::showOskelPopupMenu (menu, &settingsButton, settingsButton.getScreenBounds(), "settings_gear", [safeThis] (int result)
+    {
+        if (safeThis == nullptr || result <= 0)
+            return;
+
+        switch (result)
+        {
+            case audioMidiSettings:
+                if (gOpenStandaloneAudioSettings != nullptr)
+                    gOpenStandaloneAudioSettings();
+                else if (safeThis->optionsButtonRef != nullptr)
+                    safeThis->optionsButtonRef->triggerClick();
+                break;
+            case exportPerformance: safeThis->exportMidiWithDialog(); break;
+            case userGuide: juce::URL (kUserGuideUrl).launchInDefaultBrowser(); break;
+            default: break;
+        }
+        safeThis->takeFocus();
+    });
+}
+
+void KorvuAudioProcessorEditor::showChordEditMenu (int slot, juce::Point<int> screenPosition)
+{
+    if (slot < 0 || slot >= (int) eventsSnapshot.size())
+        return;
+
+    const auto event = eventsSnapshot[(size_t) slot];
+    const bool flats = processor.preferFlatsForCurrentKey();
+
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&lookAndFeel);
+    menu.addSectionHeader ("Chord Slot #" + juce::String (slot + 1) + bullet + event.spec.getDisplayName (flats));
+    menu.addItem (rerollChord, "Re-roll This Chord");
+    menu.addItem (toggleLock, event.locked ? "Unlock Chord Slot" : "Lock Chord Slot");
+    menu.addSeparator();
+
+    const auto suggestions = processor.getSuggestedChordsForCurrentKey();
+    juce::PopupMenu suggested;
+    suggested.addSectionHeader ("Scale Degrees (In Key)");
+    for (size_t i = 0; i < suggestions.size(); ++i)
+    {
+        if (i == 7)
+        {
+            suggested.addSeparator();
+            suggested.addSectionHeader ("Borrowed / Modal Interchange");
+        }
+        const auto& chord = suggestions[i];
+        const bool current = chord.root == event.spec.root && chord.bass == event.spec.bass && chord.quality == event.spec.quality;
+        suggested.addItem (firstSuggestion + (int) i, chord.getDisplayName (flats), true, current);
+    }
+    menu.addSubMenu ("Replace with Suggested Chord", suggested);
+
+    juce::PopupMenu custom;
+    for (int root = 0; root < 12; ++root)
+    {
+        juce::PopupMenu qualities;
+        for (int quality = 0; quality < kNumChordQualities; ++quality)
+        {
+            const ChordSpec chord { root, root, static_cast<ChordQuality> (quality), -1, false };
+            const bool current = root == event.spec.root && quality == (int) event.spec.quality;
+            qualities.addItem (firstCustomChord + 100 * root + quality,
+                               chord.getDisplayName (flats) + emDash + HarmonyEngine::getQualityDisplayName (chord.quality),
+                               true, current);
+        }
+        custom.addSubMenu (juce::String (rootName (root, flats)) + " Chords", qualities);
+    }
+    menu.addSubMenu ("Choose Custom Chord (Root / Type)", custom);
+
+    menu.addSeparator();
+    const auto half = juce::String (event.lengthBeats / 2.0, 1);
+    menu.addItem (splitChord, "Split Chord in Half (" + half + "b + " + half + "b)", event.lengthBeats >= 1.0);
+    menu.addItem (deleteChord, "Delete Chord (Merge into Neighbor)", eventsSnapshot.size() >= 2);
+
+    juce::Component::SafePointer<KorvuAudioProcessorEditor> safeThis (this);
+    theme::showOskelPopupMenu (menu, this, juce::Rectangle<int> (screenPosition.x, screenPosition.y, 2, 2),
+                               "chord_edit_" + juce::String (slot), [safeThis, slot, suggestions] (int result)
+                               {
+                                   if (safeThis != nullptr && result != 0)
+                                       safeThis->handleChordEditResult (slot, suggestions, result);
+                               });
+}
+
+void KorvuAudioProcessorEditor::handleChordEditResult (int slot, const std::vector<ChordSpec>& suggestions, int result)
+{
+    // The slot and the suggestions were captured when the menu opened; the
+    // processor checks the slot again against its own progression.
+    if (result == rerollChord)
+        processor.rerollChordSlot (slot);
+    else if (result == toggleLock)
+        processor.toggleSlotLock (slot);
+    else if (result == splitChord)
+        processor.splitChordSlot (slot);
+    else if (result == deleteChord)
+        processor.deleteChordSlot (slot);
+    else if (result >= firstSuggestion && result < firstSuggestion + (int) suggestions.size())
+        processor.replaceChordSlot (slot, suggestions[(size_t) (result - firstSuggestion)], false);
+    else if (result >= firstCustomChord && (result - firstCustomChord) % 100 <= 19)
+    {
+        const int root = ((result - firstCustomChord) / 100) % 12;
+        const int quality = (result - firstCustomChord) % 100;
+        processor.replaceChordSlot (slot, { root, root, static_cast<ChordQuality> (quality), -1, false }, false);
+    }
+    else
+    {
+        takeFocus();
+        return;
+    }
+
+    refreshSnapshots();
+    takeFocus();
+}
+
+//==============================================================================
+void KorvuAudioProcessorEditor::exportMidiWithDialog()
+{
+    const bool take = processor.hasTake();
+    const auto defaultFile = juce::File::getSpecialLocation (juce::File::userDesktopDirectory)
+                                 .getChildFile (MidiExporter::getExportFileName (take, processor.getBpm()));
+
+    fileChooser = std::make_unique<juce::FileChooser> (MidiExporter::getExportDialogTitle (take), defaultFile, "*.mid",
+                                                       true, false, nullptr);
+
+    juce::Component::SafePointer<KorvuAudioProcessorEditor> safeThis (this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+                              [safeThis, take] (const juce::FileChooser& chooser)
+                              {
+                                  auto file = chooser.getResult();
+                                  if (safeThis == nullptr || file == juce::File())
+                                      return;
+                                  if (! file.hasFileExtension (".mid"))
+                                      file = file.withFileExtension (".mid");
+
+                                  auto& p = safeThis->processor;
+                                  const auto notes = take ? p.getRecordedTakeNotesSnapshot() : p.getPerformedNotesSnapshot();
+                                  const int bars = take ? p.getRecordedTakeBars() : p.getLengthBars();
+                                  MidiExporter::writePerformanceMidiToDisk (notes, StemType::All, p.getBpm(), bars, file);
+                              });
+}
+
+} // namespace Korvu

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "export/MidiDragHandleComponent.h"
+#include "processor/PluginProcessor.h"
+#include "theme/Theme.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+namespace Korvu
+{
+
+/**
+    Korvu's window: a fixed 1140 x 660 panel with the header controls, the
+    performance row, the chord-card timeline and the bottom rack.
+
+    The editor owns no musical state. It reads the processor's settings and
+    flags, calls its operations, and keeps copies of the progression and
+    the performance for drawing.
+*/
+class KorvuAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                  public juce::DragAndDropContainer,
+                                  private juce::Timer
+{
+public:
+    static constexpr int kWidth = 1140;
+    static constexpr int kHeight = 660;
+    static constexpr float kMinimumBarWidth = 142.0f;
+
+    /** A chord card on the timeline and its hit areas. */
+    struct CardLayout
+    {
+        int slot = -1;
+        juce::Rectangle<float> cardBounds;
+        juce::Rectangle<float> lockIconBounds;
+        juce::Rectangle<float> playFromIconBounds;
+        juce::Rectangle<float> menuIconBounds;
+        juce::Rectangle<float> resizeHandleBounds;  // empty for the last card
+    };
+
+    explicit KorvuAudioProcessorEditor (KorvuAudioProcessor& processor);
+    ~KorvuAudioProcessorEditor() override;
+
+    //==============================================================================
+    void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    void resized() override;
+    void parentHierarchyChanged() override;
+    void mouseMove (const juce::MouseEvent& event) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+
+    /** Takes fresh copies of the progression and performance and updates the controls that depend on them. */
+    void refreshSnapshots();
+
+    //==============================================================================
+    // Timeline geometry.
+    float getVirtualTimelineWidth() const;
+    float getMaxScrollX() const;
+    double screenXToBeat (float x) const;
+    int computeDropInsertIndex (float x) const;
+    float getDropIndicatorX (int index) const;
+    void rebuildCardLayouts();
+
+    // Timeline gestures, also called by the mouse callbacks.
+    void hoverAt (juce::Point<float> position);
+    void pressAt (juce::Point<float> position, bool isPopupMenuClick);
+    void dragTo (juce::Point<float> position);
+    void releaseAt (juce::uint32 nowMs);
+    void scrollByWheel (juce::Point<float> position, float deltaX, float deltaY);
+    void autoScrollWhileDragging();
+
+    // Keyboard playing.
+    void syncKeyboardHeldChord();
+
+    // Menus and export.
+    void showSettingsMenu();
+    void showChordEditMenu (int slot, juce::Point<int> screenPosition);
+    void exportMidiWithDialog();
+    void handleChordEditResult (int slot, const std::vector<ChordSpec>& suggestions, int result);
+
+    //==============================================================================
+    const std::vector<CardLayout>& getCardLayouts() const noexcept { return cardLayouts; }
+    juce::Rectangle<int> getTimelineBounds() const noexcept { return timelineBounds; }
+    float getScrollX() const noexcept { return scrollX; }
+    int getKeyboardHeldSlot() const noexcept { return keyboardHeldSlot; }
+    bool isCardDragActive() const noexcept { return isDraggingCard; }
+    int getDropInsertIndex() const noexcept { return dropInsertIndex; }
+
+    /** A control by its member name, for tests and accessibility tools. */
+    juce::Component* findControl (const juce::String& name);
+
+private:
+    void timerCallback() override;
+
+    void setUpControls();
+    void addComboBox (juce::ComboBox& box, const juce::StringArray& items, int currentValue, std::function<void (int)> onChoose);
+    void addKnob (juce::Slider& knob, const juce::String& componentId, float value);
+    void addTextButton (juce::Button& button, const juce::String& componentId, const juce::String& tooltip);
+    void regenerate();
+    void takeFocus();
+    void updateRecordButton();
+
+    // Painting, by area.
+    void paintHeader (juce::Graphics& g);
+    void paintPerformanceRow (juce::Graphics& g);
+    void paintValueBox (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text, juce::Colour colour, bool bold, float size);
+    void paintTimeline (juce::Graphics& g);
+    void paintCard (juce::Graphics& g, const CardLayout& layout, float strongPulse, float weakPulse);
+    void paintCardNotes (juce::Graphics& g, const ChordEvent& event, juce::Rectangle<float> well);
+    void paintCardDrag (juce::Graphics& g);
+    void paintBottomRack (juce::Graphics& g);
+
+    //==============================================================================
+    KorvuAudioProcessor& processor;
+    theme::OskelLookAndFeel lookAndFeel;
+
+    juce::Rectangle<int> headerBounds;
+    juce::TextButton playButton, recordButton, loopButton { "LOOP" }, syncButton { "SYNC" };
+    bool recordLayoutActive = false;
+    juce::ComboBox keyBox, scaleBox, moodBox, phrasingBox;
+    juce::TextButton barsDownButton { "-" }, barsUpButton { "+" };
+    juce::Rectangle<int> barsValueBounds, barsGroupBounds;
+    juce::Slider bpmSlider;
+    juce::Rectangle<int> cpuMeterBounds;
+    juce::TextButton settingsButton;
+    juce::Component::SafePointer<juce::Button> optionsButtonRef;
+    bool standaloneWindowStyled = false;
+
+    juce::Rectangle<int> performanceStripBounds;
+    juce::ComboBox playStyleBox, arpPatternBox;
+    juce::TextButton rerollPatternButton;
+    juce::ComboBox bassStyleBox, toplineModeBox, energyArcBox;
+    juce::TextButton octaveDownButton { "-" }, octaveUpButton { "+" };
+    juce::Rectangle<int> octaveValueBounds, octaveGroupBounds;
+    juce::TextButton historyBackButton { "<" }, historyForwardButton { ">" };
+    juce::Rectangle<int> historyLabelBounds, bottomPanelBounds, harmonyModuleBounds, voicingModuleBounds,
+        instrumentModuleBounds, exportModuleBounds;
+
+    juce::TextButton generateButton { "GENERATE" }, mutateButton { "MUTATE" };
+    juce::Slider spiceKnob;
+    float lastSpiceCommitValue = 0.45f;
+    juce::Slider spreadKnob, motionKnob, feelKnob;
+    juce::ComboBox instrumentBox;
+    juce::Slider spaceKnob;
+
+    MidiDragHandleComponent dragAllHandle, dragChordsHandle, dragBassHandle, dragToplineHandle;
+    juce::TextButton exportButton { "EXPORT" }, clearTakeButton { "CLEAR" };
+    std::unique_ptr<juce::FileChooser> fileChooser;
+
+    std::vector<ChordEvent> eventsSnapshot;
+    std::vector<PerformedNote> performedSnapshot;
+    std::vector<CardLayout> cardLayouts;
+    juce::Rectangle<int> timelineBounds;
+    juce::Rectangle<float> scrollTrackBounds, scrollThumbBounds;
+    float scrollX = 0.0f;
+
+    int hoveredCard = -1, hoveredLockIcon = -1, hoveredPlayFromIcon = -1, hoveredMenuIcon = -1, hoveredResizeEdge = -1;
+    int resizeSlot = -1;
+    int pressedSlot = -1;
+    juce::uint32 pressTimeMs = 0;
+    juce::Point<float> pressPosition;
+    bool isDraggingCard = false;
+    int dragSourceSlot = -1;
+    int dropInsertIndex = -1;
+    float dragX = 0.0f;
+    bool isDraggingScrollbar = false;
+    float scrollGrabOffset = 0.0f;
+
+    int keyboardHeldSlot = -1;
+    int keyboardHeldKeyCode = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvuAudioProcessorEditor)
+};
+
+} // namespace Korvu

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "editor/PluginEditor.h"
+
+#include <gtest/gtest.h>
+
+namespace KorvuTest
+{
+
+/** A processor and its editor, headless: the editor is never put on the desktop. */
+class EditorFixture : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI gui;
+    Korvu::KorvuAudioProcessor processor;
+    std::unique_ptr<Korvu::KorvuAudioProcessorEditor> editor;
+
+    void SetUp() override { editor = std::make_unique<Korvu::KorvuAudioProcessorEditor> (processor); }
+    void TearDown() override { editor.reset(); }
+
+    juce::Component& control (const char* name)
+    {
+        auto* component = editor->findControl (name);
+        EXPECT_NE (component, nullptr) << name;
+        return *component;
+    }
+
+    juce::Button& button (const char* name) { return dynamic_cast<juce::Button&> (control (name)); }
+    juce::ComboBox& comboBox (const char* name) { return dynamic_cast<juce::ComboBox&> (control (name)); }
+    juce::Slider& slider (const char* name) { return dynamic_cast<juce::Slider&> (control (name)); }
+
+    /** A phrase of one chord per bar, so card positions are predictable. */
+    void useOneSlotPerBar (int bars)
+    {
+        processor.setPhrasingMode (Korvu::PhrasingMode::Simple);
+        processor.setLengthBars (bars);
+        processor.generateNewPhrase (99u);
+        editor->refreshSnapshots();
+    }
+};
+
+} // namespace KorvuTest

@@ -1,0 +1,179 @@
+#include "EditorFixture.h"
+
+using namespace Korvu;
+using KorvuTest::EditorFixture;
+
+namespace
+{
+struct ExpectedBounds
+{
+    const char* control;
+    juce::Rectangle<int> bounds;
+};
+
+class EditorLayout : public EditorFixture, public ::testing::WithParamInterface<ExpectedBounds> {};
+
+TEST_P (EditorLayout, PlacesEveryControlOnTheFixedPanel)
+{
+    EXPECT_EQ (editor->getWidth(), 1140);
+    EXPECT_EQ (editor->getHeight(), 660);
+    EXPECT_EQ (control (GetParam().control).getBounds(), GetParam().bounds) << GetParam().control;
+}
+
+INSTANTIATE_TEST_SUITE_P (PluginBuild, EditorLayout, ::testing::Values (
+    ExpectedBounds { "playButton", { 130, 12, 30, 30 } },
+    ExpectedBounds { "recordButton", { 166, 12, 30, 30 } },
+    ExpectedBounds { "loopButton", { 203, 14, 48, 26 } },
+    ExpectedBounds { "syncButton", { 256, 14, 48, 26 } },
+    ExpectedBounds { "keyBox", { 314, 14, 58, 26 } },
+    ExpectedBounds { "scaleBox", { 377, 14, 92, 26 } },
+    ExpectedBounds { "moodBox", { 474, 14, 156, 26 } },
+    ExpectedBounds { "phrasingBox", { 635, 14, 102, 26 } },
+    ExpectedBounds { "barsDownButton", { 743, 14, 24, 26 } },
+    ExpectedBounds { "barsUpButton", { 829, 14, 24, 26 } },
+    ExpectedBounds { "bpmSlider", { 890, 14, 128, 26 } },
+    ExpectedBounds { "settingsButton", { 1092, 12, 30, 30 } },
+    ExpectedBounds { "playStyleBox", { 66, 69, 116, 28 } },
+    ExpectedBounds { "arpPatternBox", { 242, 69, 116, 28 } },
+    ExpectedBounds { "rerollPatternButton", { 363, 69, 28, 28 } },
+    ExpectedBounds { "bassStyleBox", { 435, 69, 98, 28 } },
+    ExpectedBounds { "toplineModeBox", { 593, 69, 90, 28 } },
+    ExpectedBounds { "energyArcBox", { 721, 69, 96, 28 } },
+    ExpectedBounds { "octaveDownButton", { 855, 69, 25, 28 } },
+    ExpectedBounds { "octaveUpButton", { 914, 69, 25, 28 } },
+    ExpectedBounds { "historyBackButton", { 1014, 69, 26, 28 } },
+    ExpectedBounds { "historyForwardButton", { 1086, 69, 26, 28 } },
+    ExpectedBounds { "generateButton", { 36, 536, 152, 42 } },
+    ExpectedBounds { "mutateButton", { 36, 586, 152, 38 } },
+    ExpectedBounds { "spiceKnob", { 229, 532, 66, 66 } },
+    ExpectedBounds { "spreadKnob", { 318, 532, 66, 66 } },
+    ExpectedBounds { "motionKnob", { 407, 532, 66, 66 } },
+    ExpectedBounds { "feelKnob", { 496, 532, 66, 66 } },
+    ExpectedBounds { "spaceKnob", { 781, 532, 66, 66 } },
+    ExpectedBounds { "instrumentBox", { 604, 552, 160, 32 } },
+    ExpectedBounds { "dragAllHandle", { 889, 537, 130, 38 } },
+    ExpectedBounds { "exportButton", { 1027, 537, 76, 38 } },
+    ExpectedBounds { "clearTakeButton", { 1060, 512, 46, 17 } },
+    ExpectedBounds { "dragChordsHandle", { 888, 586, 69, 34 } },
+    ExpectedBounds { "dragBassHandle", { 961, 586, 69, 34 } },
+    ExpectedBounds { "dragToplineHandle", { 1034, 586, 70, 34 } }));
+
+TEST_F (EditorFixture, TheTimelineFillsTheMiddle)
+{
+    EXPECT_EQ (editor->getTimelineBounds(), juce::Rectangle<int> (18, 112, 1104, 366));
+}
+
+TEST_F (EditorFixture, ArmingWidensTheRecordButtonAndShiftsTheHeader)
+{
+    button ("recordButton").triggerClick();
+    EXPECT_EQ (processor.getRecordingState(), KorvuAudioProcessor::kRecordingArmed);
+    EXPECT_EQ (button ("recordButton").getButtonText(), "ARM");
+    EXPECT_TRUE (button ("recordButton").getToggleState());
+    EXPECT_EQ (control ("recordButton").getBounds(), juce::Rectangle<int> (166, 14, 64, 26));
+    EXPECT_EQ (control ("loopButton").getX(), 203 + 34);
+    EXPECT_EQ (control ("barsDownButton").getX(), 743 + 34);
+
+    button ("recordButton").triggerClick();  // disarm
+    EXPECT_EQ (processor.getRecordingState(), KorvuAudioProcessor::kRecordingIdle);
+    EXPECT_EQ (control ("recordButton").getBounds(), juce::Rectangle<int> (166, 12, 30, 30));
+}
+
+TEST (EditorStandalone, HasNoSyncButtonAndTheHeaderMovesLeft)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    KorvuAudioProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    KorvuAudioProcessorEditor editor (processor);
+
+    EXPECT_FALSE (editor.findControl ("syncButton")->isVisible());
+    EXPECT_EQ (editor.findControl ("keyBox")->getX(), 314 - 53);
+    EXPECT_EQ (editor.findControl ("barsDownButton")->getX(), 690);
+}
+
+//==============================================================================
+TEST_F (EditorFixture, ControlsStartFromTheProcessorsSettings)
+{
+    EXPECT_EQ (comboBox ("moodBox").getSelectedId(), (int) processor.getMoodType() + 1);
+    EXPECT_EQ (comboBox ("moodBox").getNumItems(), 12);
+    EXPECT_EQ (comboBox ("moodBox").getItemText (6), "Jazz / Late-Night Lounge");
+    EXPECT_EQ (comboBox ("keyBox").getItemText (1), "C# / Db");
+    EXPECT_EQ (comboBox ("playStyleBox").getSelectedId(), 2);  // Broken Roll
+    EXPECT_EQ (comboBox ("instrumentBox").getSelectedId(), 7);  // Lo-Fi Cassette
+    EXPECT_EQ (comboBox ("instrumentBox").getNumItems(), 8);
+    EXPECT_DOUBLE_EQ (slider ("bpmSlider").getValue(), 92.0);
+    EXPECT_DOUBLE_EQ (slider ("spiceKnob").getValue(), 0.45);
+    EXPECT_EQ (control ("spiceKnob").getComponentID(), "spice_knob");
+    EXPECT_EQ (control ("generateButton").getComponentID(), "generate_btn");
+    EXPECT_FALSE (control ("clearTakeButton").isVisible());
+
+    for (auto* child : editor->getChildren())
+        EXPECT_FALSE (child->getWantsKeyboardFocus()) << "the editor keeps the keyboard for its chord keys";
+    EXPECT_TRUE (editor->getWantsKeyboardFocus());
+}
+
+TEST_F (EditorFixture, ChoosingAMoodRegeneratesThePhrase)
+{
+    const int history = processor.getHistoryCount();
+    comboBox ("moodBox").setSelectedId (7 + 1);  // Deep House / Club
+    EXPECT_EQ (processor.getMoodType(), MoodType::DeepHouseClub);
+    EXPECT_EQ (processor.getHistoryCount(), history + 1);
+}
+
+TEST_F (EditorFixture, BarButtonsStopAtOneAndSixteen)
+{
+    processor.setLengthBars (1);
+    editor->refreshSnapshots();
+    EXPECT_FALSE (button ("barsDownButton").isEnabled());
+    button ("barsUpButton").triggerClick();
+    EXPECT_EQ (processor.getLengthBars(), 2);
+
+    processor.setLengthBars (16);
+    editor->refreshSnapshots();
+    EXPECT_FALSE (button ("barsUpButton").isEnabled());
+    button ("barsUpButton").onClick();  // a click that still arrives does nothing
+    EXPECT_EQ (processor.getLengthBars(), 16);
+}
+
+TEST_F (EditorFixture, OctaveButtonsStopAtPlusMinusTwo)
+{
+    for (int i = 0; i < 3; ++i)
+        button ("octaveUpButton").triggerClick();
+    EXPECT_EQ (processor.getOctaveShift(), 2);
+    EXPECT_FALSE (button ("octaveUpButton").isEnabled());
+    for (int i = 0; i < 5; ++i)
+        button ("octaveDownButton").triggerClick();
+    EXPECT_EQ (processor.getOctaveShift(), -2);
+    EXPECT_FALSE (button ("octaveDownButton").isEnabled());
+}
+
+TEST_F (EditorFixture, TheSpiceKnobRegeneratesOnlyOnReleaseAfterARealChange)
+{
+    auto& knob = slider ("spiceKnob");
+    knob.setValue (0.40, juce::sendNotificationSync);
+    const int history = processor.getHistoryCount();
+
+    knob.onDragStart();
+    knob.setValue (0.403, juce::sendNotificationSync);
+    knob.onDragEnd();
+    EXPECT_EQ (processor.getHistoryCount(), history) << "a change below 0.005 does not regenerate";
+    EXPECT_NEAR (processor.getSpice(), 0.40f, 0.011f);
+
+    knob.onDragStart();
+    knob.setValue (0.41, juce::sendNotificationSync);
+    EXPECT_EQ (processor.getHistoryCount(), history) << "nothing is rebuilt while dragging";
+    knob.onDragEnd();
+    EXPECT_EQ (processor.getHistoryCount(), history + 1);
+    EXPECT_FLOAT_EQ (processor.getSpice(), 0.41f);
+}
+
+TEST_F (EditorFixture, HistoryButtonsFollowTheProcessor)
+{
+    EXPECT_FALSE (button ("historyBackButton").isEnabled());
+    button ("generateButton").triggerClick();
+    EXPECT_TRUE (button ("historyBackButton").isEnabled());
+    button ("historyBackButton").triggerClick();
+    EXPECT_EQ (processor.getHistoryPositionOneBased(), 1);
+    EXPECT_TRUE (button ("historyForwardButton").isEnabled());
+}
+} // namespace

@@ -1,0 +1,253 @@
+#include "EditorFixture.h"
+
+using namespace Korvu;
+using KorvuTest::EditorFixture;
+
+namespace
+{
+using Timeline = EditorFixture;
+
+TEST_F (Timeline, OneBarFitsWithoutScrolling)
+{
+    useOneSlotPerBar (1);
+    EXPECT_FLOAT_EQ (editor->getVirtualTimelineWidth(), 1104.0f);
+    EXPECT_FLOAT_EQ (editor->getMaxScrollX(), 0.0f);
+
+    const auto before = editor->getScrollX();
+    editor->scrollByWheel ({ 300.0f, 300.0f }, 0.0f, -1.0f);
+    EXPECT_EQ (editor->getScrollX(), before) << "the wheel does nothing when everything fits";
+}
+
+TEST_F (Timeline, SixteenBarsScrollWithAScrollbar)
+{
+    useOneSlotPerBar (16);
+    EXPECT_FLOAT_EQ (editor->getVirtualTimelineWidth(), 2272.0f);
+    EXPECT_FLOAT_EQ (editor->getMaxScrollX(), 1168.0f);
+
+    const auto& cards = editor->getCardLayouts();
+    ASSERT_EQ (cards.size(), 16u);
+    // 366 - 28 - 15, and 16 less for the scrollbar.
+    EXPECT_FLOAT_EQ (cards[0].cardBounds.getHeight(), 366.0f - 28.0f - 15.0f - 16.0f);
+    EXPECT_FLOAT_EQ (cards[0].cardBounds.getY(), 112.0f + 28.0f + 8.0f);
+    EXPECT_FLOAT_EQ (cards[1].cardBounds.getX(), 18.0f + 142.0f + 4.0f);
+    EXPECT_TRUE (cards.back().resizeHandleBounds.isEmpty());
+    EXPECT_FLOAT_EQ (cards[0].resizeHandleBounds.getX(), 18.0f + 142.0f - 6.0f);
+    EXPECT_FLOAT_EQ (cards[0].resizeHandleBounds.getWidth(), 12.0f);
+
+    editor->scrollByWheel ({ 300.0f, 300.0f }, 0.0f, -1.0f);
+    EXPECT_FLOAT_EQ (editor->getScrollX(), 220.0f);
+    EXPECT_FLOAT_EQ (editor->getCardLayouts()[1].cardBounds.getX(), 18.0f + 142.0f + 4.0f - 220.0f);
+    editor->scrollByWheel ({ 300.0f, 600.0f }, 0.0f, -1.0f);
+    EXPECT_FLOAT_EQ (editor->getScrollX(), 220.0f) << "outside the timeline the wheel does nothing";
+    editor->scrollByWheel ({ 300.0f, 300.0f }, 0.0f, -100.0f);
+    EXPECT_FLOAT_EQ (editor->getScrollX(), 1168.0f);
+}
+
+TEST_F (Timeline, ShortChordsKeepAMinimumWidth)
+{
+    useOneSlotPerBar (16);
+    processor.splitChordSlot (0);   // 2 + 2
+    processor.splitChordSlot (0);   // 1 + 1
+    processor.splitChordSlot (0);   // 0.5 + 0.5
+    editor->refreshSnapshots();
+    const auto& cards = editor->getCardLayouts();
+    // A one-beat chord is 142 / 4 = 35.5 px before its 4 px insets; a half beat would be
+    // 17.75, so it takes the 28 px minimum.
+    EXPECT_FLOAT_EQ (cards[2].cardBounds.getWidth(), 35.5f - 8.0f);
+    EXPECT_FLOAT_EQ (cards[0].cardBounds.getWidth(), 28.0f - 8.0f);
+}
+
+TEST_F (Timeline, DropIndexAndIndicator)
+{
+    useOneSlotPerBar (4);
+    const auto& cards = editor->getCardLayouts();
+    EXPECT_EQ (editor->computeDropInsertIndex (0.0f), 0);
+    EXPECT_EQ (editor->computeDropInsertIndex (cards[1].cardBounds.getCentreX() - 1.0f), 1);
+    EXPECT_EQ (editor->computeDropInsertIndex (cards[1].cardBounds.getCentreX() + 1.0f), 2);
+    EXPECT_EQ (editor->computeDropInsertIndex (5000.0f), 4);
+
+    EXPECT_FLOAT_EQ (editor->getDropIndicatorX (0), cards[0].cardBounds.getX() - 2.0f);
+    EXPECT_FLOAT_EQ (editor->getDropIndicatorX (4), cards[3].cardBounds.getRight() + 2.0f);
+    EXPECT_FLOAT_EQ (editor->getDropIndicatorX (2), (cards[1].cardBounds.getRight() + cards[2].cardBounds.getX()) * 0.5f);
+}
+
+TEST_F (Timeline, ScreenPositionsMapToBeats)
+{
+    useOneSlotPerBar (4);  // 1104 px for 16 beats
+    EXPECT_DOUBLE_EQ (editor->screenXToBeat (18.0f), 0.0);
+    EXPECT_DOUBLE_EQ (editor->screenXToBeat (18.0f + 276.0f), 4.0);
+    EXPECT_DOUBLE_EQ (editor->screenXToBeat (-50.0f), 0.0);
+    EXPECT_DOUBLE_EQ (editor->screenXToBeat (5000.0f), 16.0);
+}
+
+//==============================================================================
+TEST_F (Timeline, PressingACardPlaysItUntilRelease)
+{
+    useOneSlotPerBar (4);
+    const auto card = editor->getCardLayouts()[2].cardBounds;
+    editor->pressAt (card.getCentre(), false);
+    EXPECT_EQ (processor.getHeldSlot(), 2);
+    editor->releaseAt (juce::Time::getMillisecondCounter() + 1000);
+    EXPECT_EQ (processor.getHeldSlot(), -1);
+}
+
+TEST_F (Timeline, DraggingACardMovesTheChord)
+{
+    useOneSlotPerBar (4);
+    const auto before = processor.getEventsSnapshot();
+    const auto cards = editor->getCardLayouts();
+
+    editor->pressAt (cards[0].cardBounds.getCentre(), false);
+    editor->dragTo (cards[0].cardBounds.getCentre().translated (5.0f, 0.0f));
+    EXPECT_FALSE (editor->isCardDragActive()) << "closer than 10 px the chord just keeps sounding";
+    editor->dragTo ({ cards[2].cardBounds.getCentreX() + 10.0f, cards[2].cardBounds.getCentreY() });
+    EXPECT_TRUE (editor->isCardDragActive());
+    EXPECT_EQ (processor.getHeldSlot(), -1) << "lifting the card stops its chord";
+    EXPECT_EQ (editor->getDropInsertIndex(), 3);
+    editor->releaseAt (juce::Time::getMillisecondCounter());
+
+    const auto after = processor.getEventsSnapshot();
+    EXPECT_TRUE (isSameChord (after[0].spec, before[1].spec));
+    EXPECT_TRUE (isSameChord (after[1].spec, before[2].spec));
+    EXPECT_TRUE (isSameChord (after[2].spec, before[0].spec));
+}
+
+TEST_F (Timeline, ASingleChordNeverStartsACardDrag)
+{
+    useOneSlotPerBar (1);
+    const auto card = editor->getCardLayouts()[0].cardBounds;
+    editor->pressAt (card.getCentre(), false);
+    editor->dragTo (card.getCentre().translated (60.0f, 0.0f));
+    EXPECT_FALSE (editor->isCardDragActive());
+    EXPECT_EQ (processor.getHeldSlot(), 0);
+    editor->releaseAt (juce::Time::getMillisecondCounter() + 1000);
+}
+
+TEST_F (Timeline, DraggingAnEdgeResizesTheNeighbours)
+{
+    useOneSlotPerBar (4);  // 69 px per beat
+    const auto handle = editor->getCardLayouts()[0].resizeHandleBounds;
+    editor->pressAt (handle.getCentre(), false);
+    editor->dragTo ({ 18.0f + 69.0f * 3.0f, handle.getCentreY() });
+    editor->releaseAt (juce::Time::getMillisecondCounter());
+
+    const auto events = processor.getEventsSnapshot();
+    EXPECT_DOUBLE_EQ (events[0].lengthBeats, 3.0);
+    EXPECT_DOUBLE_EQ (events[1].startBeat, 3.0);
+}
+
+TEST_F (Timeline, CardIconsLockAndQueuePlayback)
+{
+    useOneSlotPerBar (4);
+    const auto layout = editor->getCardLayouts()[1];
+    editor->pressAt (layout.lockIconBounds.getCentre(), false);
+    EXPECT_TRUE (processor.getEventsSnapshot()[1].locked);
+    EXPECT_EQ (processor.getHeldSlot(), -1) << "an icon click plays nothing";
+
+    editor->pressAt (layout.playFromIconBounds.getCentre(), false);
+    EXPECT_TRUE (processor.isPlaying());
+    EXPECT_DOUBLE_EQ (processor.getDisplayBeat(), 4.0);
+}
+
+TEST_F (Timeline, ClickingTheTrackCentresTheThumbThere)
+{
+    useOneSlotPerBar (16);
+    const auto& cards = editor->getCardLayouts();
+    ASSERT_FALSE (cards.empty());
+    // The track runs from x 30 to 1110 at y 466..472.
+    editor->pressAt ({ 1100.0f, 469.0f }, false);
+    EXPECT_FLOAT_EQ (editor->getScrollX(), editor->getMaxScrollX());
+    editor->dragTo ({ 30.0f, 469.0f });
+    EXPECT_FLOAT_EQ (editor->getScrollX(), 0.0f);
+    editor->releaseAt (juce::Time::getMillisecondCounter());
+}
+
+TEST_F (Timeline, DraggingToTheEdgeScrolls)
+{
+    useOneSlotPerBar (16);
+    editor->scrollByWheel ({ 300.0f, 300.0f }, 0.0f, -1.0f);  // scrollX 220
+    const auto cards = editor->getCardLayouts();
+    editor->pressAt (cards[2].cardBounds.getCentre(), false);
+    editor->dragTo ({ 18.0f, cards[2].cardBounds.getCentreY() });  // 60 px deep into the left zone
+    ASSERT_TRUE (editor->isCardDragActive());
+
+    editor->autoScrollWhileDragging();
+    EXPECT_FLOAT_EQ (editor->getScrollX(), 220.0f - 16.0f);
+    editor->releaseAt (juce::Time::getMillisecondCounter());
+}
+
+//==============================================================================
+TEST_F (Timeline, ChordKeysPlayTheirSlots)
+{
+    useOneSlotPerBar (3);
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('a')));
+    EXPECT_EQ (processor.getHeldSlot(), 0);
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('S', juce::ModifierKeys::shiftModifier, 'S')));
+    EXPECT_EQ (processor.getHeldSlot(), 1);
+    EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('f'))) << "only three chords";
+    EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 'a')));
+    EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 'a')));
+    EXPECT_EQ (editor->getKeyboardHeldSlot(), 1);
+}
+
+TEST_F (Timeline, SpaceTogglesPlaybackButShiftSpaceDoesNot)
+{
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_TRUE (processor.isPlaying());
+    EXPECT_TRUE (button ("playButton").getToggleState());
+    EXPECT_FALSE (editor->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, ' ')));
+    EXPECT_TRUE (processor.isPlaying());
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_FALSE (processor.isPlaying());
+}
+
+//==============================================================================
+TEST_F (Timeline, ChordEditResultsReachTheProcessor)
+{
+    useOneSlotPerBar (4);
+    const auto suggestions = processor.getSuggestedChordsForCurrentKey();
+
+    editor->handleChordEditResult (1, suggestions, 100 + 8);
+    EXPECT_TRUE (isSameChord (processor.getEventsSnapshot()[1].spec, suggestions[8]));
+
+    editor->handleChordEditResult (2, suggestions, 1000 + 100 * 3 + 17);  // Ebm11
+    const auto custom = processor.getEventsSnapshot()[2].spec;
+    EXPECT_EQ (custom.root, 3);
+    EXPECT_EQ (custom.quality, ChordQuality::Minor11);
+    EXPECT_EQ (custom.degree, -1);
+
+    const auto before = processor.getEventsSnapshot();
+    editor->handleChordEditResult (2, suggestions, 1000 + 100 * 3 + 25);  // no such quality
+    editor->handleChordEditResult (2, suggestions, 100 + 13);             // no such suggestion
+    EXPECT_EQ (processor.getEventsSnapshot(), before);
+
+    editor->handleChordEditResult (0, suggestions, 3);  // split
+    EXPECT_EQ (processor.getEventsSnapshot().size(), 5u);
+    editor->handleChordEditResult (0, suggestions, 4);  // delete
+    EXPECT_EQ (processor.getEventsSnapshot().size(), 4u);
+}
+
+//==============================================================================
+TEST_F (Timeline, TheWindowPaintsInEveryState)
+{
+    useOneSlotPerBar (16);
+    processor.splitChordSlot (0);
+    processor.splitChordSlot (0);
+    processor.toggleSlotLock (3);
+    processor.setEnergyArc (EnergyArc::Swell);
+    processor.setPlaying (true);
+    editor->refreshSnapshots();
+
+    const auto cards = editor->getCardLayouts();
+    editor->hoverAt (cards[3].lockIconBounds.getCentre());
+    editor->pressAt (cards[4].cardBounds.getCentre(), false);
+    editor->dragTo (cards[6].cardBounds.getCentre());
+
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+    EXPECT_EQ (image.getWidth(), 1140);
+    // The window background and the timeline well are the theme's dark colours.
+    const auto corner = image.getPixelAt (3, 300);
+    EXPECT_LT (corner.getBrightness(), 0.2f);
+    editor->releaseAt (juce::Time::getMillisecondCounter());
+}
+} // namespace
