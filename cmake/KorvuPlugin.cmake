@@ -24,3 +24,9 @@ target_compile_definitions(Korvu PUBLIC JucePlugin_LV2URI="${KORVU_LV2_URI}")
 # The wrapper needs one source of its own; the processor lives in korvu_plugin_code.
 target_sources(Korvu PRIVATE "${CMAKE_SOURCE_DIR}/source/processor/PluginEntry.cpp")
 target_link_libraries(Korvu PRIVATE korvu::plugin_code)
+
+# The standalone app is Korvu's own application class around the framework's
+# plug-in window.
+target_compile_definitions(Korvu PUBLIC JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+target_sources(Korvu_Standalone PRIVATE "${CMAKE_SOURCE_DIR}/source/app/StandaloneApp.cpp")
+target_link_libraries(Korvu_Standalone PRIVATE korvu_resources)
