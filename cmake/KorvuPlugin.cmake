@@ -29,4 +29,3 @@ target_link_libraries(Korvu PRIVATE korvu::plugin_code)
 # plug-in window.
 target_compile_definitions(Korvu PUBLIC JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 target_sources(Korvu_Standalone PRIVATE "${CMAKE_SOURCE_DIR}/source/app/StandaloneApp.cpp")
-target_link_libraries(Korvu_Standalone PRIVATE korvu_resources)

@@ -3,8 +3,12 @@
 
 #include "app/StandaloneSettings.h"
 #include "app/WindowStyle.h"
+#include "theme/OskelLookAndFeel.h"
 #include "theme/Theme.h"
 
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include <KorvuBinaryData.h>

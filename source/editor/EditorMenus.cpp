@@ -114,7 +114,7 @@ void KorvuAudioProcessorEditor::showChordEditMenu (int slot, juce::Point<int> sc
             const ChordSpec chord { root, root, static_cast<ChordQuality> (quality), -1, false };
             const bool current = root == event.spec.root && quality == (int) event.spec.quality;
             qualities.addItem (firstCustomChord + 100 * root + quality,
-                               chord.getDisplayName (flats) + emDash + HarmonyEngine::getQualityDisplayName (chord.quality),
+                               juce::String (chord.getDisplayName (flats)) + emDash + HarmonyEngine::getQualityDisplayName (chord.quality),
                                true, current);
         }
         custom.addSubMenu (juce::String (rootName (root, flats)) + " Chords", qualities);

@@ -2,6 +2,8 @@
 
 #include "export/MidiDragHandleComponent.h"
 #include "processor/PluginProcessor.h"
+#include "theme/OskelLookAndFeel.h"
+#include "theme/PopupMenus.h"
 #include "theme/Theme.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

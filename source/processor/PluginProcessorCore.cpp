@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 #include "processor/SettingRanges.h"
 
 namespace Korvu
@@ -44,7 +46,7 @@ KorvuAudioProcessor::~KorvuAudioProcessor() = default;
 
 juce::AudioProcessorEditor* KorvuAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new KorvuAudioProcessorEditor (*this);
 }
 
 bool KorvuAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

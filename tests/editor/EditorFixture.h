@@ -29,6 +29,17 @@ protected:
     juce::ComboBox& comboBox (const char* name) { return dynamic_cast<juce::ComboBox&> (control (name)); }
     juce::Slider& slider (const char* name) { return dynamic_cast<juce::Slider&> (control (name)); }
 
+    /** What a click does, synchronously (the framework delivers real clicks asynchronously). */
+    static void click (juce::Button& target)
+    {
+        if (! target.isEnabled())
+            return;
+        if (target.getClickingTogglesState())
+            target.setToggleState (! target.getToggleState(), juce::dontSendNotification);
+        if (target.onClick != nullptr)
+            target.onClick();
+    }
+
     /** A phrase of one chord per bar, so card positions are predictable. */
     void useOneSlotPerBar (int bars)
     {

@@ -65,7 +65,7 @@ TEST_F (EditorFixture, TheTimelineFillsTheMiddle)
 
 TEST_F (EditorFixture, ArmingWidensTheRecordButtonAndShiftsTheHeader)
 {
-    button ("recordButton").triggerClick();
+    click (button ("recordButton"));
     EXPECT_EQ (processor.getRecordingState(), KorvuAudioProcessor::kRecordingArmed);
     EXPECT_EQ (button ("recordButton").getButtonText(), "ARM");
     EXPECT_TRUE (button ("recordButton").getToggleState());
@@ -73,7 +73,7 @@ TEST_F (EditorFixture, ArmingWidensTheRecordButtonAndShiftsTheHeader)
     EXPECT_EQ (control ("loopButton").getX(), 203 + 34);
     EXPECT_EQ (control ("barsDownButton").getX(), 743 + 34);
 
-    button ("recordButton").triggerClick();  // disarm
+    click (button ("recordButton"));  // disarm
     EXPECT_EQ (processor.getRecordingState(), KorvuAudioProcessor::kRecordingIdle);
     EXPECT_EQ (control ("recordButton").getBounds(), juce::Rectangle<int> (166, 12, 30, 30));
 }
@@ -115,7 +115,7 @@ TEST_F (EditorFixture, ControlsStartFromTheProcessorsSettings)
 TEST_F (EditorFixture, ChoosingAMoodRegeneratesThePhrase)
 {
     const int history = processor.getHistoryCount();
-    comboBox ("moodBox").setSelectedId (7 + 1);  // Deep House / Club
+    comboBox ("moodBox").setSelectedId (7 + 1, juce::sendNotificationSync);  // Deep House / Club
     EXPECT_EQ (processor.getMoodType(), MoodType::DeepHouseClub);
     EXPECT_EQ (processor.getHistoryCount(), history + 1);
 }
@@ -125,24 +125,24 @@ TEST_F (EditorFixture, BarButtonsStopAtOneAndSixteen)
     processor.setLengthBars (1);
     editor->refreshSnapshots();
     EXPECT_FALSE (button ("barsDownButton").isEnabled());
-    button ("barsUpButton").triggerClick();
+    click (button ("barsUpButton"));
     EXPECT_EQ (processor.getLengthBars(), 2);
 
     processor.setLengthBars (16);
     editor->refreshSnapshots();
     EXPECT_FALSE (button ("barsUpButton").isEnabled());
-    button ("barsUpButton").onClick();  // a click that still arrives does nothing
+    button ("barsUpButton").onClick();  // a click that still arrives does nothing, even past the disabled state
     EXPECT_EQ (processor.getLengthBars(), 16);
 }
 
 TEST_F (EditorFixture, OctaveButtonsStopAtPlusMinusTwo)
 {
     for (int i = 0; i < 3; ++i)
-        button ("octaveUpButton").triggerClick();
+        click (button ("octaveUpButton"));
     EXPECT_EQ (processor.getOctaveShift(), 2);
     EXPECT_FALSE (button ("octaveUpButton").isEnabled());
     for (int i = 0; i < 5; ++i)
-        button ("octaveDownButton").triggerClick();
+        click (button ("octaveDownButton"));
     EXPECT_EQ (processor.getOctaveShift(), -2);
     EXPECT_FALSE (button ("octaveDownButton").isEnabled());
 }
@@ -170,9 +170,9 @@ TEST_F (EditorFixture, TheSpiceKnobRegeneratesOnlyOnReleaseAfterARealChange)
 TEST_F (EditorFixture, HistoryButtonsFollowTheProcessor)
 {
     EXPECT_FALSE (button ("historyBackButton").isEnabled());
-    button ("generateButton").triggerClick();
+    click (button ("generateButton"));
     EXPECT_TRUE (button ("historyBackButton").isEnabled());
-    button ("historyBackButton").triggerClick();
+    click (button ("historyBackButton"));
     EXPECT_EQ (processor.getHistoryPositionOneBased(), 1);
     EXPECT_TRUE (button ("historyForwardButton").isEnabled());
 }
