@@ -1,0 +1,161 @@
+#include "update/UpdateWorkers.h"
+
+#include <juce_events/juce_events.h>
+
+namespace oskel
+{
+
+//==============================================================================
+UpdateService::BackgroundRefreshThread::BackgroundRefreshThread (UpdateService& owner)
+    : juce::Thread ("OskelUpdateRefresh"), service (owner)
+{
+    addListener (this);
+}
+
+UpdateService::BackgroundRefreshThread::~BackgroundRefreshThread()
+{
+    stopThread (3000);
+    removeListener (this);
+}
+
+void UpdateService::BackgroundRefreshThread::start()
+{
+    if (isThreadRunning())
+        return;
+
+    connection.reset();
+    startThread();
+}
+
+void UpdateService::BackgroundRefreshThread::run()
+{
+    service.runBackgroundRefresh (connection);
+    connection.close();
+}
+
+void UpdateService::BackgroundRefreshThread::exitSignalSent()
+{
+    connection.cancel();
+}
+
+//==============================================================================
+UpdateService::UpdateCheckWorker::UpdateCheckWorker (UpdateService& owner)
+    : juce::Thread ("OskelUpdateCheck"), service (owner)
+{
+    addListener (this);
+}
+
+UpdateService::UpdateCheckWorker::~UpdateCheckWorker()
+{
+    {
+        const juce::ScopedLock sl (callbackLock);
+        callback = nullptr;
+    }
+
+    stopThread (2500);
+    removeListener (this);
+}
+
+void UpdateService::UpdateCheckWorker::trigger (std::function<void (UpdateCheckResult)> onFinished)
+{
+    stopThread (1500);
+
+    {
+        const juce::ScopedLock sl (callbackLock);
+        callback = std::move (onFinished);
+    }
+
+    service.checkInProgress = true;
+    ++service.stateRevision;
+    connection.reset();
+    startThread();
+}
+
+void UpdateService::UpdateCheckWorker::run()
+{
+    const auto result = service.runManualCheck (connection);
+    connection.close();
+
+    service.checkInProgress = false;
+    ++service.stateRevision;
+
+    std::function<void (UpdateCheckResult)> finished;
+    {
+        const juce::ScopedLock sl (callbackLock);
+        std::swap (finished, callback);
+    }
+
+    // A check is only stopped by a newer request or by the service going
+    // away; its failure would then be an artefact of the stop, so its
+    // callback is dropped (the newer request's callback replaces it).
+    if (finished != nullptr && ! threadShouldExit())
+        juce::MessageManager::callAsync ([finished = std::move (finished), result] { finished (result); });
+}
+
+void UpdateService::UpdateCheckWorker::exitSignalSent()
+{
+    connection.cancel();
+}
+
+//==============================================================================
+UpdateService::InstallerDownloadWorker::InstallerDownloadWorker (UpdateService& owner)
+    : juce::Thread ("OskelUpdateDownloader"), service (owner)
+{
+    addListener (this);
+}
+
+UpdateService::InstallerDownloadWorker::~InstallerDownloadWorker()
+{
+    {
+        const juce::ScopedLock sl (callbackLock);
+        callback = nullptr;
+    }
+
+    signalThreadShouldExit();
+    stopThread (3000);
+    removeListener (this);
+}
+
+void UpdateService::InstallerDownloadWorker::trigger (std::function<void (InstallerDownloadResult)> onFinished)
+{
+    signalThreadShouldExit();
+    stopThread (2000);
+
+    {
+        const juce::ScopedLock sl (callbackLock);
+        callback = std::move (onFinished);
+    }
+
+    service.downloadedBytes = 0;
+    service.totalBytes = 0;
+    service.downloadProgress = 0.0f;
+    service.downloadInProgress = true;
+    ++service.stateRevision;
+    connection.reset();
+    startThread();
+}
+
+void UpdateService::InstallerDownloadWorker::run()
+{
+    const auto result = service.runInstallerDownload (connection, *this);
+    connection.close();
+
+    service.downloadInProgress = false;
+    ++service.stateRevision;
+
+    std::function<void (InstallerDownloadResult)> finished;
+    {
+        const juce::ScopedLock sl (callbackLock);
+        std::swap (finished, callback);
+    }
+
+    if (finished != nullptr)
+        juce::MessageManager::callAsync ([finished = std::move (finished), result] { finished (result); });
+}
+
+void UpdateService::InstallerDownloadWorker::exitSignalSent()
+{
+    connection.cancel();
+}
+
+} // namespace oskel

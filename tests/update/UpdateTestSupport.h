@@ -1,0 +1,88 @@
+#pragma once
+
+#include "LoopbackHttpServer.h"
+#include "TestFiles.h"
+#include "update/UpdateService.h"
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// JUCE's own dispatch step. MessageManager::runDispatchLoopUntil exists only
+// with JUCE_MODAL_LOOPS_PERMITTED, which Korvu's build leaves off (plug-ins
+// must not run modal loops), so the tests pump the queue with the function
+// that runDispatchLoopUntil itself calls.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace KorvuTest
+{
+
+/** Runs the message loop until done() holds or the time-out passes; returns done(). */
+inline bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 15000)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    for (;;)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+
+        if (done())
+            return true;
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+
+        juce::Thread::sleep (2);
+    }
+}
+
+/** Delivers every message already queued. */
+inline void drainMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+
+/** What a service callback delivered, and on which thread. */
+template <typename Result>
+struct CallbackLog
+{
+    std::vector<Result> results;
+    bool allOnMessageThread = true;
+
+    /** A callback that records into this log; it keeps the log alive itself. */
+    static std::function<void (Result)> recorder (const std::shared_ptr<CallbackLog>& log)
+    {
+        return [log] (Result result)
+        {
+            log->allOnMessageThread = log->allOnMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
+            log->results.push_back (std::move (result));
+        };
+    }
+};
+
+/** Settings whose every address is on the loopback server; the installer defaults are ".dmg" and ".pkg" files there. */
+inline oskel::UpdateService::Settings loopbackSettings (const LoopbackHttpServer& server)
+{
+    oskel::UpdateService::Settings settings;
+    settings.apiBaseUrl = server.address ({});
+    settings.productId = "korvu";
+    settings.websiteUrl = server.address ("/korvu");
+    settings.defaultDiskImageUrl = server.address ("/files/default.dmg");
+    settings.defaultInstallerPackageUrl = server.address ("/files/default.pkg");
+    return settings;
+}
+
+inline juce::String manifestPath()
+{
+    return "/v1/version?product=korvu";
+}
+
+} // namespace KorvuTest
