@@ -7,6 +7,7 @@
 #include "processor/TimedMutex.h"
 #include "sound/PreviewSynth.h"
 #include "sound/SpaceEffect.h"
+#include "update/UpdateService.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -55,6 +56,8 @@ public:
     static constexpr int kMaxHistoryEntries = 30;
 
     KorvuAudioProcessor();
+    /** Where the update checker looks: tests point it at a temporary folder and a local address. */
+    KorvuAudioProcessor (oskel::UpdateService::Settings updateSettings, juce::File updateDataRoot);
     ~KorvuAudioProcessor() override;
 
     //==============================================================================
@@ -202,6 +205,10 @@ public:
     int getRecordedTakeBars() const;
 
     //==============================================================================
+    /** This instance's release checker; the window starts it. */
+    oskel::UpdateService& getUpdateService() noexcept { return updateService; }
+
+    //==============================================================================
     /** The longest time any operation has held the state lock, for the benchmarks. */
     double getLongestStateLockHoldMicroseconds() const noexcept { return stateMutex.getLongestHoldMicroseconds(); }
     void resetStateLockStatistics() noexcept { stateMutex.resetLongestHold(); }
@@ -287,6 +294,10 @@ private:
     double getPhraseLengthBeats() const noexcept { return 4.0 * clampLengthBars (lengthBars.load()); }
 
     //==============================================================================
+    // First, so it outlives everything that might ask it something. It stays
+    // off disk and network until the first window opens (createEditor).
+    oskel::UpdateService updateService;
+
     std::atomic<int> keyRoot { 0 };
     std::atomic<int> scaleType { 0 };
     std::atomic<int> moodType { 5 };

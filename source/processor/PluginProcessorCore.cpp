@@ -31,7 +31,13 @@ namespace
 } // namespace
 
 KorvuAudioProcessor::KorvuAudioProcessor()
-    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    : KorvuAudioProcessor (oskel::UpdateService::Settings::defaults(), {})
+{
+}
+
+KorvuAudioProcessor::KorvuAudioProcessor (oskel::UpdateService::Settings updateSettings, juce::File updateDataRoot)
+    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      updateService (std::move (updateSettings), std::move (updateDataRoot), oskel::UpdateService::StartupRefresh::deferred)
 {
     history.reserve (kMaxHistoryEntries + 1);
     auditionSounding.reserve (128);
@@ -46,6 +52,9 @@ KorvuAudioProcessor::~KorvuAudioProcessor() = default;
 
 juce::AudioProcessorEditor* KorvuAudioProcessor::createEditor()
 {
+    // Hosts scan and render plug-ins without opening them; only a window the
+    // user sees needs to know about updates.
+    updateService.beginDeferredStartup();
     return new KorvuAudioProcessorEditor (*this);
 }
 

@@ -3,6 +3,8 @@
 #include "update/UpdateConnection.h"
 #include "update/UpdateWorkers.h"
 
+#include <utility>
+
 namespace oskel
 {
 namespace
@@ -82,10 +84,25 @@ UpdateService::UpdateService (Settings settingsToUse, juce::File dataRoot, Start
     checkWorker = std::make_unique<UpdateCheckWorker> (*this);
     backgroundThread = std::make_unique<BackgroundRefreshThread> (*this);
 
+    if (startupRefresh == StartupRefresh::deferred)
+    {
+        startupDeferred = true;
+        return;
+    }
+
     loadUpdateStateFromDisk();
 
     if (startupRefresh == StartupRefresh::enabled)
         backgroundThread->start();
+}
+
+void UpdateService::beginDeferredStartup()
+{
+    if (! std::exchange (startupDeferred, false))
+        return;
+
+    loadUpdateStateFromDisk();
+    backgroundThread->start();
 }
 
 UpdateService::~UpdateService()

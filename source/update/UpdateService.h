@@ -76,11 +76,18 @@ public:
         juce::String errorMessage;
     };
 
-    /** Whether construction starts one background refresh; tests switch it off to stay off the network. */
+    /**
+        What construction does. `enabled` loads the state file and starts one
+        background refresh; `disabled` only loads (tests stay off the
+        network); `deferred` touches neither disk nor network until
+        beginDeferredStartup(), so a plug-in that a host merely scans or
+        renders offline never reaches the network.
+    */
     enum class StartupRefresh
     {
         enabled,
-        disabled
+        disabled,
+        deferred
     };
 
     static constexpr const char* kInstalledVersion = "1.0.0";
@@ -130,6 +137,9 @@ public:
     std::int64_t getStateRevision() const noexcept { return stateRevision.load(); }
 
     //==============================================================================
+    /** After a deferred construction: loads the state file and starts the background refresh, once. Otherwise does nothing. */
+    void beginDeferredStartup();
+
     /** Stores and saves the setting; switching it on starts a background refresh if none is running. */
     void setAutoCheckUpdates (bool shouldCheck);
     /** Starts a silent background refresh unless one is running. */
@@ -190,6 +200,7 @@ private:
 
     const Settings settings;
     const juce::File applicationDataRoot;
+    bool startupDeferred = false;
 
     // Guards the release strings and build; fileLock orders state-file reads
     // and writes (taken before stateLock, never after it).

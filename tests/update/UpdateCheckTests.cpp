@@ -268,6 +268,30 @@ TEST_F (UpdateCheckTest, ConstructionRefreshAppliesTheManifestSilentlyWithoutCon
     EXPECT_EQ (requestedTargets(), std::vector<std::string> { "/v1/version?product=korvu" });
 }
 
+TEST_F (UpdateCheckTest, DeferredServiceTouchesNeitherDiskNorNetworkUntilStartedAndStartsOnce)
+{
+    ASSERT_TRUE (stateFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (stateFile().replaceWithText (R"({"latest_version": "1.0.5", "latest_build": 40})"));
+    server.setJson (KorvuTest::manifestPath().toStdString(), R"({"latest_version": "1.0.6", "latest_build": 41})");
+
+    const auto service = makeService (UpdateService::StartupRefresh::deferred);
+    juce::Thread::sleep (50);
+    KorvuTest::drainMessages();
+
+    EXPECT_EQ (service->getLatestVersionString(), "1.0.0");
+    EXPECT_FALSE (service->isUpdateAvailable());
+    EXPECT_TRUE (server.getRequests().empty());
+
+    service->beginDeferredStartup();
+    EXPECT_EQ (service->getLatestVersionString(), "1.0.5") << "the state file is read at once";
+    ASSERT_TRUE (KorvuTest::pumpMessagesUntil ([&] { return ! service->isBackgroundRefreshRunning(); }));
+    EXPECT_EQ (service->getLatestVersionString(), "1.0.6");
+
+    service->beginDeferredStartup();
+    ASSERT_TRUE (KorvuTest::pumpMessagesUntil ([&] { return ! service->isBackgroundRefreshRunning(); }));
+    EXPECT_EQ (server.getRequests().size(), 1u);
+}
+
 TEST_F (UpdateCheckTest, NoAutomaticRequestWhileAutoCheckIsOffUntilItIsSwitchedOn)
 {
     ASSERT_TRUE (stateFile().getParentDirectory().createDirectory());
