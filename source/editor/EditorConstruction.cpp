@@ -26,7 +26,8 @@ KorvuAudioProcessorEditor::KorvuAudioProcessorEditor (KorvuAudioProcessor& p)
       dragAllHandle (p, StemType::All, "DRAG MIDI", theme::accentAmber, false),
       dragChordsHandle (p, StemType::Chords, "CHORDS", theme::stemChords, true),
       dragBassHandle (p, StemType::Bass, "BASS", theme::stemBass, true),
-      dragToplineHandle (p, StemType::Topline, "TOP", theme::stemTopline, true)
+      dragToplineHandle (p, StemType::Topline, "TOP", theme::stemTopline, true),
+      updateOverlay (p.getUpdateService(), isStandalone (p))
 {
     // Popup menus open inside this window, also in a host.
     lookAndFeel.setMenuParent (this);
@@ -348,6 +349,9 @@ void KorvuAudioProcessorEditor::setUpControls()
     };
     addChildComponent (clearTakeButton);
     clearTakeButton.setVisible (p.hasTake());
+
+    // Last, so it lies over every other control when shown.
+    addChildComponent (updateOverlay);
 }
 
 //==============================================================================
@@ -521,6 +525,8 @@ void KorvuAudioProcessorEditor::resized()
         dragToplineHandle.setBounds (stems);
     }
 
+    updateOverlay.setBounds (getLocalBounds());
+
     scrollX = juce::jlimit (0.0f, juce::jmax (0.0f, getMaxScrollX()), scrollX);
     rebuildCardLayouts();
 }
@@ -631,7 +637,7 @@ juce::Component* KorvuAudioProcessorEditor::findControl (const juce::String& nam
         { "instrumentBox", &instrumentBox }, { "spaceKnob", &spaceKnob }, { "dragAllHandle", &dragAllHandle },
         { "dragChordsHandle", &dragChordsHandle }, { "dragBassHandle", &dragBassHandle },
         { "dragToplineHandle", &dragToplineHandle }, { "exportButton", &exportButton },
-        { "clearTakeButton", &clearTakeButton },
+        { "clearTakeButton", &clearTakeButton }, { "updateOverlay", &updateOverlay },
     };
     for (const auto& [controlName, component] : controls)
         if (name == controlName)

@@ -7,6 +7,10 @@ namespace Korvu
 
 bool KorvuAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
+    // The update card takes the keys while it is up.
+    if (updateOverlay.isVisible())
+        return false;
+
     const auto mods = key.getModifiers();
 
     if (key.getKeyCode() == juce::KeyPress::spaceKey && ! mods.isAnyModifierKeyDown())

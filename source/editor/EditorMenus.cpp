@@ -13,6 +13,9 @@ namespace
     {
         audioMidiSettings = 1,
         exportPerformance = 2,
+        installUpdate = 20,
+        checkForUpdates = 24,
+        autoCheckUpdates = 25,
         userGuide = 26
     };
 
@@ -39,10 +42,24 @@ namespace
 } // namespace
 
 //==============================================================================
-void KorvuAudioProcessorEditor::showSettingsMenu()
+juce::PopupMenu KorvuAudioProcessorEditor::buildSettingsMenu()
 {
+    auto& updates = processor.getUpdateService();
+
     juce::PopupMenu menu;
     menu.setLookAndFeel (&lookAndFeel);
+
+    if (updates.isDownloadInProgress())
+    {
+        menu.addItem (installUpdate, "Downloading Update (" + juce::String (KorvuUpdateOverlay::getDownloadPercent (updates.getDownloadProgress()))
+                                         + "%) - Show Progress...");
+        menu.addSeparator();
+    }
+    else if (updates.isUpdateAvailable())
+    {
+        menu.addItem (installUpdate, "Update Available: Korvu " + updates.getLatestVersionDisplayLabel() + " - Install Update...");
+        menu.addSeparator();
+    }
 
     menu.addSectionHeader ("Korvu" + middleDot + "by Oskel Audio");
     const bool standalone = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
@@ -50,28 +67,52 @@ void KorvuAudioProcessorEditor::showSettingsMenu()
         menu.addItem (audioMidiSettings, "Audio / MIDI Settings...");
     menu.addItem (exportPerformance, "Export Full Performance MIDI...");
     menu.addSeparator();
+
+    menu.addSectionHeader ("Updates" + middleDot + "Korvu " + oskel::UpdateService::getInstalledVersionLabel());
+    if (updates.isUpdateAvailable())
+        menu.addItem (installUpdate, "Install Update (" + updates.getLatestVersionDisplayLabel() + ")...");
+    else
+        menu.addItem (checkForUpdates, "Check for Updates...");
+    menu.addItem (autoCheckUpdates, "Automatically Check for Updates", true, updates.getAutoCheckUpdates());
+
+    menu.addSeparator();
     menu.addItem (userGuide, "User Guide & Help...");
+    return menu;
+}
+
+void KorvuAudioProcessorEditor::showSettingsMenu()
+{
+    auto menu = buildSettingsMenu();
 
     juce::Component::SafePointer<KorvuAudioProcessorEditor> safeThis (this);
     theme::showOskelPopupMenu (menu, &settingsButton, settingsButton.getScreenBounds(), "settings_gear", [safeThis] (int result)
     {
-        if (safeThis == nullptr || result <= 0)
-            return;
-
-        switch (result)
-        {
-            case audioMidiSettings:
-                if (gOpenStandaloneAudioSettings != nullptr)
-                    gOpenStandaloneAudioSettings();
-                else if (safeThis->optionsButtonRef != nullptr)
-                    safeThis->optionsButtonRef->triggerClick();
-                break;
-            case exportPerformance: safeThis->exportMidiWithDialog(); break;
-            case userGuide: juce::URL (kUserGuideUrl).launchInDefaultBrowser(); break;
-            default: break;
-        }
-        safeThis->takeFocus();
+        if (safeThis != nullptr && result > 0)
+            safeThis->handleSettingsResult (result);
     });
+}
+
+void KorvuAudioProcessorEditor::handleSettingsResult (int result)
+{
+    switch (result)
+    {
+        case audioMidiSettings:
+            if (gOpenStandaloneAudioSettings != nullptr)
+                gOpenStandaloneAudioSettings();
+            else if (optionsButtonRef != nullptr)
+                optionsButtonRef->triggerClick();
+            break;
+        case exportPerformance: exportMidiWithDialog(); break;
+        case installUpdate: updateOverlay.openInstallPrompt(); return;  // the card keeps the focus
+        case checkForUpdates: updateOverlay.openAndCheck(); return;
+        case autoCheckUpdates:
+            processor.getUpdateService().setAutoCheckUpdates (! processor.getUpdateService().getAutoCheckUpdates());
+            repaint();
+            break;
+        case userGuide: juce::URL (kUserGuideUrl).launchInDefaultBrowser(); break;
+        default: break;
+    }
+    takeFocus();
 }
 
 void KorvuAudioProcessorEditor::showChordEditMenu (int slot, juce::Point<int> screenPosition)

@@ -105,9 +105,18 @@ void KorvuAudioProcessorEditor::paint (juce::Graphics& g)
     paintBottomRack (g);
 }
 
-void KorvuAudioProcessorEditor::paintOverChildren (juce::Graphics&)
+void KorvuAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 {
-    // The update badge over the gear appears once the update service is wired in.
+    if (! processor.getUpdateService().isUpdateAvailable() || updateOverlay.isVisible())
+        return;
+
+    // A dot on the gear says a newer release is waiting.
+    const auto gear = settingsButton.getBounds().toFloat();
+    const float x = gear.getRight() - 7.5f, y = gear.getY() + 2.0f;
+    g.setColour (theme::accentAmber.withAlpha (0.32f));
+    g.fillEllipse (x - 2.0f, y - 2.0f, 9.5f, 9.5f);
+    g.setColour (theme::accentAmber);
+    g.fillEllipse (x, y, 5.5f, 5.5f);
 }
 
 void KorvuAudioProcessorEditor::paintValueBox (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text,

@@ -5,6 +5,7 @@
 #include "theme/OskelLookAndFeel.h"
 #include "theme/PopupMenus.h"
 #include "theme/Theme.h"
+#include "update/UpdateOverlay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -83,6 +84,9 @@ public:
 
     // Menus and export.
     void showSettingsMenu();
+    /** The settings menu as it would open now. */
+    juce::PopupMenu buildSettingsMenu();
+    void handleSettingsResult (int result);
     void showChordEditMenu (int slot, juce::Point<int> screenPosition);
     void exportMidiWithDialog();
     void handleChordEditResult (int slot, const std::vector<ChordSpec>& suggestions, int result);
@@ -94,6 +98,8 @@ public:
     int getKeyboardHeldSlot() const noexcept { return keyboardHeldSlot; }
     bool isCardDragActive() const noexcept { return isDraggingCard; }
     int getDropInsertIndex() const noexcept { return dropInsertIndex; }
+
+    KorvuUpdateOverlay& getUpdateOverlay() noexcept { return updateOverlay; }
 
     /** A control by its member name, for tests and accessibility tools. */
     juce::Component* findControl (const juce::String& name);
@@ -155,6 +161,8 @@ private:
     MidiDragHandleComponent dragAllHandle, dragChordsHandle, dragBassHandle, dragToplineHandle;
     juce::TextButton exportButton { "EXPORT" }, clearTakeButton { "CLEAR" };
     std::unique_ptr<juce::FileChooser> fileChooser;
+
+    KorvuUpdateOverlay updateOverlay;
 
     std::vector<ChordEvent> eventsSnapshot;
     std::vector<PerformedNote> performedSnapshot;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UpdateTestSupport.h"
 #include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,9 @@ class EditorFixture : public ::testing::Test
 {
 protected:
     juce::ScopedJuceInitialiser_GUI gui;
-    Korvu::KorvuAudioProcessor processor;
+    // The update checker keeps its files here and can reach no server.
+    KorvuTest::ScopedTempFolder updateDataRoot;
+    Korvu::KorvuAudioProcessor processor { KorvuTest::unreachableSettings(), updateDataRoot.get() };
     std::unique_ptr<Korvu::KorvuAudioProcessorEditor> editor;
 
     void SetUp() override { editor = std::make_unique<Korvu::KorvuAudioProcessorEditor> (processor); }

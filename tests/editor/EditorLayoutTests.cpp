@@ -107,8 +107,13 @@ TEST_F (EditorFixture, ControlsStartFromTheProcessorsSettings)
     EXPECT_EQ (control ("generateButton").getComponentID(), "generate_btn");
     EXPECT_FALSE (control ("clearTakeButton").isVisible());
 
+    // Only the update card, while it is up, may take the keys from the chord keys.
     for (auto* child : editor->getChildren())
-        EXPECT_FALSE (child->getWantsKeyboardFocus()) << "the editor keeps the keyboard for its chord keys";
+    {
+        const bool mayTakeKeys = child == &control ("updateOverlay");
+        EXPECT_TRUE (mayTakeKeys || ! child->getWantsKeyboardFocus()) << "the editor keeps the keyboard for its chord keys";
+    }
+    EXPECT_FALSE (control ("updateOverlay").isVisible());
     EXPECT_TRUE (editor->getWantsKeyboardFocus());
 }
 

@@ -80,6 +80,19 @@ inline oskel::UpdateService::Settings loopbackSettings (const LoopbackHttpServer
     return settings;
 }
 
+/** Settings whose every address is a loopback port nobody listens on: any request fails at once. */
+inline oskel::UpdateService::Settings unreachableSettings()
+{
+    const auto origin = "http://127.0.0.1:" + juce::String (LoopbackHttpServer::findClosedPort());
+    oskel::UpdateService::Settings settings;
+    settings.apiBaseUrl = origin;
+    settings.productId = "korvu";
+    settings.websiteUrl = origin + "/korvu";
+    settings.defaultDiskImageUrl = origin + "/files/default.dmg";
+    settings.defaultInstallerPackageUrl = origin + "/files/default.pkg";
+    return settings;
+}
+
 inline juce::String manifestPath()
 {
     return "/v1/version?product=korvu";

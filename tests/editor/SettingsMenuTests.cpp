@@ -1,0 +1,142 @@
+#include "EditorFixture.h"
+
+namespace
+{
+using State = Korvu::KorvuUpdateOverlay::OverlayState;
+
+/** One entry of a menu as the user sees it. */
+struct Entry
+{
+    int id = 0;
+    juce::String text;
+    bool ticked = false;
+
+    bool operator== (const Entry& other) const { return id == other.id && text == other.text && ticked == other.ticked; }
+};
+
+std::ostream& operator<< (std::ostream& out, const Entry& e)
+{
+    return out << "{" << e.id << ", \"" << e.text << "\"" << (e.ticked ? ", ticked" : "") << "}";
+}
+
+/** Items and section headers (id 0); separators are left out. */
+std::vector<Entry> entriesOf (const juce::PopupMenu& menu)
+{
+    std::vector<Entry> entries;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (! item.isSeparator)
+            entries.push_back ({ item.isSectionHeader ? 0 : item.itemID, item.text, item.isTicked });
+    }
+    return entries;
+}
+
+class SettingsMenuTest : public KorvuTest::EditorFixture
+{
+protected:
+    oskel::UpdateService& updates() { return processor.getUpdateService(); }
+
+    /** What another instance (or an earlier session) left in the state file. */
+    void rememberState (const juce::String& json)
+    {
+        ASSERT_TRUE (updates().getUpdateStateFile().replaceWithText (json));
+        updates().reloadFromDisk();
+    }
+
+    juce::Colour pixelOfEditorAt (juce::Point<int> position)
+    {
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, true);
+        return image.getPixelAt (position.x, position.y);
+    }
+
+    juce::Point<int> gearDotCentre()
+    {
+        const auto gear = button ("settingsButton").getBounds().toFloat();
+        return juce::Point<float> (gear.getRight() - 7.5f + 2.75f, gear.getY() + 2.0f + 2.75f).toInt();
+    }
+};
+
+const juce::String dot = juce::String::fromUTF8 (" \xc2\xb7 ");
+
+TEST_F (SettingsMenuTest, WithoutAnUpdateTheMenuOffersACheckAndTheAutomaticCheckSetting)
+{
+    const std::vector<Entry> expected {
+        { 0, "Korvu" + dot + "by Oskel Audio" },
+        { 2, "Export Full Performance MIDI..." },
+        { 0, "Updates" + dot + "Korvu v1.0.0 (Build 37)" },
+        { 24, "Check for Updates..." },
+        { 25, "Automatically Check for Updates", true },
+        { 26, "User Guide & Help..." },
+    };
+    EXPECT_EQ (entriesOf (editor->buildSettingsMenu()), expected);
+}
+
+TEST_F (SettingsMenuTest, AKnownUpdateIsOfferedAtTheTopAndInPlaceOfTheCheck)
+{
+    rememberState (R"({"auto_check_updates": false, "latest_version": "1.2.0", "latest_build": 40})");
+
+    const std::vector<Entry> expected {
+        { 20, "Update Available: Korvu v1.2.0 (Build 40) - Install Update..." },
+        { 0, "Korvu" + dot + "by Oskel Audio" },
+        { 2, "Export Full Performance MIDI..." },
+        { 0, "Updates" + dot + "Korvu v1.0.0 (Build 37)" },
+        { 20, "Install Update (v1.2.0 (Build 40))..." },
+        { 25, "Automatically Check for Updates", false },
+        { 26, "User Guide & Help..." },
+    };
+    EXPECT_EQ (entriesOf (editor->buildSettingsMenu()), expected);
+}
+
+TEST_F (SettingsMenuTest, AutomaticCheckToggleIsSavedForTheNextSession)
+{
+    rememberState (R"({"auto_check_updates": false})");
+
+    editor->handleSettingsResult (25);
+    EXPECT_TRUE (updates().getAutoCheckUpdates());
+    EXPECT_TRUE ((bool) juce::JSON::parse (updates().getUpdateStateFile()).getProperty ("auto_check_updates", false));
+
+    editor->handleSettingsResult (25);
+    EXPECT_FALSE (updates().getAutoCheckUpdates());
+    EXPECT_FALSE ((bool) juce::JSON::parse (updates().getUpdateStateFile()).getProperty ("auto_check_updates", true));
+
+    ASSERT_TRUE (KorvuTest::pumpMessagesUntil ([&] { return ! updates().isBackgroundRefreshRunning(); }));
+}
+
+TEST_F (SettingsMenuTest, InstallEntryOpensTheCardWhichTakesTheKeysFromTheEditor)
+{
+    rememberState (R"({"latest_version": "1.2.0", "latest_build": 40})");
+    const auto& overlay = editor->getUpdateOverlay();
+    EXPECT_FALSE (overlay.isVisible());
+    EXPECT_EQ (overlay.getBounds(), editor->getLocalBounds());
+
+    editor->handleSettingsResult (20);
+    EXPECT_TRUE (overlay.isVisible());
+    EXPECT_EQ (overlay.getState(), State::UpdateAvailable);
+
+    // Space would start playback; with the card up the editor leaves it alone.
+    EXPECT_FALSE (editor->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_FALSE (processor.isPlaying());
+}
+
+TEST_F (SettingsMenuTest, GearCarriesADotOnlyWhileAnUpdateIsKnownAndTheCardIsHidden)
+{
+    const auto dotPosition = gearDotCentre();
+    const auto accent = Korvu::theme::accentAmber;
+    const auto isAccent = [&] (juce::Colour c)
+    {
+        return std::abs (c.getRed() - accent.getRed()) <= 3 && std::abs (c.getGreen() - accent.getGreen()) <= 3
+               && std::abs (c.getBlue() - accent.getBlue()) <= 3;
+    };
+
+    EXPECT_FALSE (isAccent (pixelOfEditorAt (dotPosition)));
+
+    rememberState (R"({"latest_version": "1.2.0", "latest_build": 40})");
+    EXPECT_TRUE (isAccent (pixelOfEditorAt (dotPosition)));
+
+    editor->handleSettingsResult (20);
+    EXPECT_FALSE (isAccent (pixelOfEditorAt (dotPosition)));
+}
+} // namespace
