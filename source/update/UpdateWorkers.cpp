@@ -47,10 +47,7 @@ UpdateService::UpdateCheckWorker::UpdateCheckWorker (UpdateService& owner)
 
 UpdateService::UpdateCheckWorker::~UpdateCheckWorker()
 {
-    {
-        const juce::ScopedLock sl (callbackLock);
-        callback = nullptr;
-    }
+    callback.drop();
 
     stopThread (2500);
     removeListener (this);
@@ -59,11 +56,7 @@ UpdateService::UpdateCheckWorker::~UpdateCheckWorker()
 void UpdateService::UpdateCheckWorker::trigger (std::function<void (UpdateCheckResult)> onFinished)
 {
     stopThread (1500);
-
-    {
-        const juce::ScopedLock sl (callbackLock);
-        callback = std::move (onFinished);
-    }
+    callback.set (std::move (onFinished));
 
     service.checkInProgress = true;
     ++service.stateRevision;
@@ -79,17 +72,13 @@ void UpdateService::UpdateCheckWorker::run()
     service.checkInProgress = false;
     ++service.stateRevision;
 
-    std::function<void (UpdateCheckResult)> finished;
-    {
-        const juce::ScopedLock sl (callbackLock);
-        std::swap (finished, callback);
-    }
-
     // A check is only stopped by a newer request or by the service going
     // away; its failure would then be an artefact of the stop, so its
     // callback is dropped (the newer request's callback replaces it).
-    if (finished != nullptr && ! threadShouldExit())
-        juce::MessageManager::callAsync ([finished = std::move (finished), result] { finished (result); });
+    if (threadShouldExit())
+        callback.drop();
+    else
+        callback.post (result);
 }
 
 void UpdateService::UpdateCheckWorker::exitSignalSent()
@@ -106,10 +95,7 @@ UpdateService::InstallerDownloadWorker::InstallerDownloadWorker (UpdateService& 
 
 UpdateService::InstallerDownloadWorker::~InstallerDownloadWorker()
 {
-    {
-        const juce::ScopedLock sl (callbackLock);
-        callback = nullptr;
-    }
+    callback.drop();
 
     signalThreadShouldExit();
     stopThread (3000);
@@ -120,11 +106,7 @@ void UpdateService::InstallerDownloadWorker::trigger (std::function<void (Instal
 {
     signalThreadShouldExit();
     stopThread (2000);
-
-    {
-        const juce::ScopedLock sl (callbackLock);
-        callback = std::move (onFinished);
-    }
+    callback.set (std::move (onFinished));
 
     service.downloadedBytes = 0;
     service.totalBytes = 0;
@@ -143,14 +125,7 @@ void UpdateService::InstallerDownloadWorker::run()
     service.downloadInProgress = false;
     ++service.stateRevision;
 
-    std::function<void (InstallerDownloadResult)> finished;
-    {
-        const juce::ScopedLock sl (callbackLock);
-        std::swap (finished, callback);
-    }
-
-    if (finished != nullptr)
-        juce::MessageManager::callAsync ([finished = std::move (finished), result] { finished (result); });
+    callback.post (result);
 }
 
 void UpdateService::InstallerDownloadWorker::exitSignalSent()

@@ -3,8 +3,45 @@
 #include "update/UpdateConnection.h"
 #include "update/UpdateService.h"
 
+#include <juce_events/juce_events.h>
+
 namespace oskel
 {
+
+/**
+    The callback of the request a worker is running: set by the message
+    thread, handed over once by the worker, dropped when a newer request or
+    the service's end makes it stale.
+*/
+template <typename Result>
+class PendingCallback
+{
+public:
+    void set (std::function<void (Result)> newCallback)
+    {
+        const juce::ScopedLock sl (lock);
+        callback = std::move (newCallback);
+    }
+
+    void drop() { set (nullptr); }
+
+    /** Delivers the result on the message thread, if a callback is still waiting. */
+    void post (const Result& result)
+    {
+        std::function<void (Result)> finished;
+        {
+            const juce::ScopedLock sl (lock);
+            std::swap (finished, callback);
+        }
+
+        if (finished != nullptr)
+            juce::MessageManager::callAsync ([finished = std::move (finished), result] { finished (result); });
+    }
+
+private:
+    juce::CriticalSection lock;
+    std::function<void (Result)> callback;
+};
 
 /**
     The three threads of the update service. Each aborts its network request
@@ -48,8 +85,7 @@ private:
 
     UpdateService& service;
     CancellableGet connection;
-    juce::CriticalSection callbackLock;
-    std::function<void (UpdateCheckResult)> callback;
+    PendingCallback<UpdateCheckResult> callback;
 };
 
 /** The installer download, reported through a callback. */
@@ -68,8 +104,7 @@ private:
 
     UpdateService& service;
     CancellableGet connection;
-    juce::CriticalSection callbackLock;
-    std::function<void (InstallerDownloadResult)> callback;
+    PendingCallback<InstallerDownloadResult> callback;
 };
 
 } // namespace oskel
