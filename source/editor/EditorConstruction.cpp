@@ -384,6 +384,7 @@ void KorvuAudioProcessorEditor::refreshSnapshots()
 
 void KorvuAudioProcessorEditor::resized()
 {
+    backdrop = {};
     const auto centred = [] (juce::Rectangle<int> slice, int w, int h) { return slice.withSizeKeepingCentre (w, h); };
 
     auto bounds = getLocalBounds();

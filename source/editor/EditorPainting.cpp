@@ -82,6 +82,29 @@ namespace
 //==============================================================================
 void KorvuAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    // Everything that only the layout decides is drawn once into an image;
+    // each of the 30 frames a second then draws just what can change.
+    const float scale = juce::jlimit (1.0f, 4.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    if (backdrop.isNull() || backdropScale != scale)
+    {
+        backdropScale = scale;
+        backdrop = juce::Image (juce::Image::RGB, juce::roundToInt ((float) getWidth() * scale),
+                                juce::roundToInt ((float) getHeight() * scale), false);
+        juce::Graphics backdropGraphics (backdrop);
+        backdropGraphics.addTransform (juce::AffineTransform::scale (scale));
+        paintBackdrop (backdropGraphics);
+    }
+    g.drawImageTransformed (backdrop, juce::AffineTransform::scale (1.0f / scale));
+
+    paintHeader (g);
+    paintPerformanceRow (g);
+    if (! timelineBounds.isEmpty())
+        paintTimeline (g);
+    paintBottomRack (g);
+}
+
+void KorvuAudioProcessorEditor::paintBackdrop (juce::Graphics& g)
+{
     g.fillAll (theme::bgMain);
     {
         juce::Graphics::ScopedSaveState state (g);
@@ -89,10 +112,10 @@ void KorvuAudioProcessorEditor::paint (juce::Graphics& g)
         g.fillRect (getLocalBounds());
     }
 
-    paintHeader (g);
-    paintPerformanceRow (g);
+    paintHeaderChrome (g);
+    paintPerformanceRowChrome (g);
     if (! timelineBounds.isEmpty())
-        paintTimeline (g);
+        theme::drawRecessedWell (g, timelineBounds.toFloat(), 14.0f, false, theme::accentEmber);
 
     const auto helpArea = juce::Rectangle<float> ((float) timelineBounds.getX() + 4.0f, (float) timelineBounds.getBottom() + 4.0f,
                                                   (float) timelineBounds.getWidth() - 8.0f, 13.0f);
@@ -102,7 +125,7 @@ void KorvuAudioProcessorEditor::paint (juce::Graphics& g)
                 helpArea, theme::textDim.brighter (0.18f), theme::makeFont (9.0f, false).withExtraKerningFactor (0.03f),
                 juce::Justification::centredRight);
 
-    paintBottomRack (g);
+    paintBottomRackChrome (g);
 }
 
 void KorvuAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
@@ -130,7 +153,7 @@ void KorvuAudioProcessorEditor::paintValueBox (juce::Graphics& g, juce::Rectangl
                 juce::Justification::centred);
 }
 
-void KorvuAudioProcessorEditor::paintHeader (juce::Graphics& g)
+void KorvuAudioProcessorEditor::paintHeaderChrome (juce::Graphics& g)
 {
     if (! headerBounds.isEmpty())
     {
@@ -151,10 +174,6 @@ void KorvuAudioProcessorEditor::paintHeader (juce::Graphics& g)
 
     theme::drawKorvuWordmark (g, 18.0f, (float) headerBounds.getCentreY());
 
-    const int bars = processor.getLengthBars();
-    const auto barsText = juce::String (bars) + (bars == 1 ? " BAR" : " BARS");
-    paintValueBox (g, barsValueBounds, barsText, theme::textPrimary, false, 9.8f);
-
     // A faint hairline between the bar group and the tempo slider.
     const float lineLeft = (float) barsGroupBounds.getRight() + 12.0f;
     const float lineRight = (float) bpmSlider.getX() - 12.0f;
@@ -167,13 +186,20 @@ void KorvuAudioProcessorEditor::paintHeader (juce::Graphics& g)
         g.setGradientFill (juce::ColourGradient (juce::Colour (0x28FFFFFF), middle, y, juce::Colours::transparentWhite, lineRight, y, false));
         g.fillRect (middle, y, lineRight - middle, 1.0f);
     }
+}
+
+void KorvuAudioProcessorEditor::paintHeader (juce::Graphics& g)
+{
+    const int bars = processor.getLengthBars();
+    const auto barsText = juce::String (bars) + (bars == 1 ? " BAR" : " BARS");
+    paintValueBox (g, barsValueBounds, barsText, theme::textPrimary, false, 9.8f);
 
     if (! cpuMeterBounds.isEmpty())
         drawTextIn (g, "CPU " + juce::String (processor.getCpuLoad() * 100.0, 1) + "%", cpuMeterBounds.toFloat(),
                     theme::textDim, theme::makeFont (9.4f, false).withExtraKerningFactor (0.04f), juce::Justification::centredRight);
 }
 
-void KorvuAudioProcessorEditor::paintPerformanceRow (juce::Graphics& g)
+void KorvuAudioProcessorEditor::paintPerformanceRowChrome (juce::Graphics& g)
 {
     if (! performanceStripBounds.isEmpty())
     {
@@ -194,7 +220,10 @@ void KorvuAudioProcessorEditor::paintPerformanceRow (juce::Graphics& g)
         label ("ARC", energyArcBox, 23.0f);
         label ("OCT", octaveDownButton, 23.0f);
     }
+}
 
+void KorvuAudioProcessorEditor::paintPerformanceRow (juce::Graphics& g)
+{
     const int shift = processor.getOctaveShift();
     paintValueBox (g, octaveValueBounds, (shift > 0 ? "+" : "") + juce::String (shift),
                    shift != 0 ? theme::accentAmber : theme::textPrimary, shift != 0, 10.2f);
@@ -204,7 +233,7 @@ void KorvuAudioProcessorEditor::paintPerformanceRow (juce::Graphics& g)
                 juce::Justification::centred);
 }
 
-void KorvuAudioProcessorEditor::paintBottomRack (juce::Graphics& g)
+void KorvuAudioProcessorEditor::paintBottomRackChrome (juce::Graphics& g)
 {
     if (bottomPanelBounds.isEmpty())
         return;
@@ -223,17 +252,11 @@ void KorvuAudioProcessorEditor::paintBottomRack (juce::Graphics& g)
         drawModuleCardHeader (g, area, title);
     }
 
-    const std::pair<const juce::Slider*, const char*> knobs[] {
-        { &spiceKnob, "SPICE" }, { &spreadKnob, "SPREAD" }, { &motionKnob, "MOTION" }, { &feelKnob, "FEEL" }, { &spaceKnob, "SPACE" }
-    };
-    for (const auto& [knob, name] : knobs)
+    for (const auto& [knob, name] : getRackKnobs())
     {
         const auto k = knob->getBounds().toFloat();
         drawTextIn (g, name, { k.getX() - 10.0f, k.getBottom() + 1.0f, k.getWidth() + 20.0f, 14.0f }, theme::textMuted,
                     theme::makeFont (8.8f, false).withExtraKerningFactor (0.1f), juce::Justification::centred);
-        drawTextIn (g, juce::String (juce::roundToInt (knob->getValue() * 100.0)) + "%",
-                    { k.getX() - 10.0f, k.getBottom() + 15.0f, k.getWidth() + 20.0f, 14.0f }, theme::textRow,
-                    theme::makeFont (9.8f, false), juce::Justification::centred);
     }
 
     const auto b = instrumentBox.getBounds().toFloat();
@@ -243,11 +266,26 @@ void KorvuAudioProcessorEditor::paintBottomRack (juce::Graphics& g)
                 theme::textDim.brighter (0.15f), theme::makeFont (8.6f, false), juce::Justification::centredLeft);
 }
 
+void KorvuAudioProcessorEditor::paintBottomRack (juce::Graphics& g)
+{
+    for (const auto& [knob, name] : getRackKnobs())
+    {
+        const auto k = knob->getBounds().toFloat();
+        drawTextIn (g, juce::String (juce::roundToInt (knob->getValue() * 100.0)) + "%",
+                    { k.getX() - 10.0f, k.getBottom() + 15.0f, k.getWidth() + 20.0f, 14.0f }, theme::textRow,
+                    theme::makeFont (9.8f, false), juce::Justification::centred);
+    }
+}
+
+std::array<std::pair<const juce::Slider*, const char*>, 5> KorvuAudioProcessorEditor::getRackKnobs() const
+{
+    return { { { &spiceKnob, "SPICE" }, { &spreadKnob, "SPREAD" }, { &motionKnob, "MOTION" }, { &feelKnob, "FEEL" }, { &spaceKnob, "SPACE" } } };
+}
+
 //==============================================================================
 void KorvuAudioProcessorEditor::paintTimeline (juce::Graphics& g)
 {
     const auto t = timelineBounds.toFloat();
-    theme::drawRecessedWell (g, t, 14.0f, false, theme::accentEmber);
 
     juce::Graphics::ScopedSaveState clipState (g);
     {

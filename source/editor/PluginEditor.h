@@ -9,7 +9,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Korvu
@@ -115,7 +117,13 @@ private:
     void takeFocus();
     void updateRecordButton();
 
-    // Painting, by area.
+    // Painting: the backdrop (what only the layout decides, cached as an
+    // image) and, over it, by area, what can change from frame to frame.
+    void paintBackdrop (juce::Graphics& g);
+    void paintHeaderChrome (juce::Graphics& g);
+    void paintPerformanceRowChrome (juce::Graphics& g);
+    void paintBottomRackChrome (juce::Graphics& g);
+    std::array<std::pair<const juce::Slider*, const char*>, 5> getRackKnobs() const;
     void paintHeader (juce::Graphics& g);
     void paintPerformanceRow (juce::Graphics& g);
     void paintValueBox (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text, juce::Colour colour, bool bold, float size);
@@ -163,6 +171,9 @@ private:
     std::unique_ptr<juce::FileChooser> fileChooser;
 
     KorvuUpdateOverlay updateOverlay;
+
+    juce::Image backdrop;  // rebuilt after a layout change or on a new display scale
+    float backdropScale = 0.0f;
 
     std::vector<ChordEvent> eventsSnapshot;
     std::vector<PerformedNote> performedSnapshot;
