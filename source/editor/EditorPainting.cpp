@@ -522,7 +522,7 @@ void KorvuAudioProcessorEditor::paintCard (juce::Graphics& g, const CardLayout& 
     if (slot < (int) kChordKeyMap.size() && c.getWidth() >= 52.0f)
     {
         const juce::Rectangle<float> cap (c.getX() + 8.0f, c.getBottom() - 21.0f, 15.0f, 14.0f);
-        const bool capHeld = keyboardHeldSlot == slot;
+        const bool capHeld = held;  // by mouse or keyboard, like the rest of the card
         fillRounded (g, cap, 3.5f, capHeld ? theme::stemBass.withAlpha (0.24f) : juce::Colour (0xFF121216));
         outlineRounded (g, cap.reduced (0.3f), 3.5f, 0.8f, capHeld ? theme::stemBass : juce::Colour (0xFF2E3038));
         drawTextIn (g, kChordKeyMap[(size_t) slot].label, cap, capHeld ? juce::Colours::white : theme::textMuted,

@@ -228,6 +228,28 @@ TEST_F (Timeline, ChordEditResultsReachTheProcessor)
 }
 
 //==============================================================================
+TEST_F (Timeline, KeyCapLightsForACardHeldByTheMouseAsForItsKey)
+{
+    useOneSlotPerBar (4);
+    const auto card = editor->getCardLayouts()[1].cardBounds;
+    const juce::Point<int> insideCap ((int) card.getX() + 10, (int) card.getBottom() - 19);
+
+    const auto capColour = [&]
+    {
+        return editor->createComponentSnapshot (editor->getLocalBounds()).getPixelAt (insideCap.x, insideCap.y);
+    };
+    const auto greenLead = [] (juce::Colour c) { return c.getGreen() - c.getRed(); };
+
+    const auto idle = capColour();
+    editor->pressAt (card.getCentre(), false);
+    ASSERT_EQ (processor.getHeldSlot(), 1);
+    const auto held = capColour();
+    editor->releaseAt (juce::Time::getMillisecondCounter() + 1000);
+
+    // The bass-stem tint (green over red) marks the held cap.
+    EXPECT_GT (greenLead (held), greenLead (idle) + 8);
+}
+
 TEST_F (Timeline, TheWindowPaintsInEveryState)
 {
     useOneSlotPerBar (16);
