@@ -9,7 +9,12 @@ juce::PropertiesFile::Options makeOptions()
     options.applicationName = "Korvu";
     options.filenameSuffix = ".settings";
     options.osxLibrarySubFolder = "Application Support";
+   #if JUCE_LINUX || JUCE_BSD
+    // The framework would put the folder straight into the home folder; settings belong in ~/.config.
+    options.folderName = ".config/Oskel/Korvu";
+   #else
     options.folderName = "Oskel/Korvu";
+   #endif
     return options;
 }
 

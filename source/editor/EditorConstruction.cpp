@@ -50,6 +50,9 @@ KorvuAudioProcessorEditor::~KorvuAudioProcessorEditor()
     processor.noteOffChordSlot (false);
     lookAndFeel.setMenuParent (nullptr);
     setLookAndFeel (nullptr);
+    // The standalone window outlives its editor by a moment; it must not keep our look.
+    if (styledWindow != nullptr && &styledWindow->getLookAndFeel() == &lookAndFeel)
+        styledWindow->setLookAndFeel (nullptr);
 }
 
 //==============================================================================
@@ -587,6 +590,7 @@ void KorvuAudioProcessorEditor::parentHierarchyChanged()
         return;  // not in its window yet: the next call tries again
 
     standaloneWindowStyled = true;
+    styledWindow = window;
     window->setLookAndFeel (&lookAndFeel);
     window->setBackgroundColour (theme::bgMain);
 

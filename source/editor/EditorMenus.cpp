@@ -171,8 +171,12 @@ void KorvuAudioProcessorEditor::showChordEditMenu (int slot, juce::Point<int> sc
     theme::showOskelPopupMenu (menu, this, juce::Rectangle<int> (screenPosition.x, screenPosition.y, 2, 2),
                                "chord_edit_" + juce::String (slot), [safeThis, slot, suggestions] (int result)
                                {
-                                   if (safeThis != nullptr && result != 0)
+                                   if (safeThis == nullptr)
+                                       return;
+                                   if (result != 0)
                                        safeThis->handleChordEditResult (slot, suggestions, result);
+                                   else
+                                       safeThis->takeFocus();  // a dismissed menu still hands the chord keys back
                                });
 }
 

@@ -148,6 +148,7 @@ private:
     juce::TextButton settingsButton;
     juce::Component::SafePointer<juce::Button> optionsButtonRef;
     bool standaloneWindowStyled = false;
+    juce::Component::SafePointer<juce::DocumentWindow> styledWindow;
 
     juce::Rectangle<int> performanceStripBounds;
     juce::ComboBox playStyleBox, arpPatternBox;
@@ -171,6 +172,9 @@ private:
     std::unique_ptr<juce::FileChooser> fileChooser;
 
     KorvuUpdateOverlay updateOverlay;
+    // The controls' tooltips show only where a tooltip window exists; it lives
+    // inside the editor so that it works in every host.
+    juce::TooltipWindow tooltipWindow { this, 700 };
 
     juce::Image backdrop;  // rebuilt after a layout change or on a new display scale
     float backdropScale = 0.0f;

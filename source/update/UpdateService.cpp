@@ -255,7 +255,14 @@ juce::String UpdateService::getInstallerBaseName (const juce::String& productId,
 //==============================================================================
 juce::File UpdateService::getDataFolder() const
 {
-    const auto folder = applicationDataRoot.getChildFile ("Application Support").getChildFile ("Oskel").getChildFile ("Korvu");
+    // Beside the standalone app's settings: ~/Library/Application Support/Oskel/Korvu
+    // on macOS, and the conventional settings place elsewhere (~/.config/Oskel/Korvu).
+   #if JUCE_MAC
+    const auto base = applicationDataRoot.getChildFile ("Application Support");
+   #else
+    const auto base = applicationDataRoot;
+   #endif
+    const auto folder = base.getChildFile ("Oskel").getChildFile ("Korvu");
     folder.createDirectory();
     return folder;
 }

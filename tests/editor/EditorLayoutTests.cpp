@@ -117,6 +117,18 @@ TEST_F (EditorFixture, ControlsStartFromTheProcessorsSettings)
     EXPECT_TRUE (editor->getWantsKeyboardFocus());
 }
 
+TEST_F (EditorFixture, ControlsShowTheirTooltipsThroughAWindowInsideTheEditor)
+{
+    juce::TooltipWindow* tips = nullptr;
+    for (auto* child : editor->getChildren())
+        if (auto* t = dynamic_cast<juce::TooltipWindow*> (child))
+            tips = t;
+
+    ASSERT_NE (tips, nullptr) << "without a tooltip window no tooltip ever appears";
+    EXPECT_FALSE (tips->isVisible());
+    EXPECT_EQ (button ("playButton").getTooltip(), "Play / Stop Phrase (Space)");
+}
+
 TEST_F (EditorFixture, ChoosingAMoodRegeneratesThePhrase)
 {
     const int history = processor.getHistoryCount();

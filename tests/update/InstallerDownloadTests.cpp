@@ -64,7 +64,7 @@ protected:
         return log->results.empty() ? UpdateService::InstallerDownloadResult() : log->results.front();
     }
 
-    juce::File updatesFolder() const { return root.get().getChildFile ("Application Support/Oskel/Korvu/Updates"); }
+    juce::File updatesFolder() const { return KorvuTest::dataFolderUnder (root.get()).getChildFile ("Updates"); }
 
     /** Names of the files in the download folder, sorted. */
     juce::StringArray downloadedFiles() const
@@ -339,7 +339,7 @@ TEST_F (InstallerDownloadTest, DestroyingTheServiceMidDownloadDropsTheCallbackAn
 TEST_F (InstallerDownloadTest, DiskProblemsAreReportedAndLeaveNoPartFile)
 {
     serveFile ("/files/Korvu.pkg", KorvuTest::randomBytes (100000, 15));
-    const auto dataFolder = root.get().getChildFile ("Application Support/Oskel/Korvu");
+    const auto dataFolder = KorvuTest::dataFolderUnder (root.get());
 
     struct Case
     {

@@ -23,7 +23,7 @@ protected:
         return std::make_unique<UpdateService> (KorvuTest::loopbackSettings (server), root.get(), refresh);
     }
 
-    juce::File stateFile() const { return root.get().getChildFile ("Application Support/Oskel/Korvu/update_state_v1.json"); }
+    juce::File stateFile() const { return KorvuTest::dataFolderUnder (root.get()).getChildFile ("update_state_v1.json"); }
 
     std::vector<std::string> requestedTargets() const
     {

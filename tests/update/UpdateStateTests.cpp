@@ -35,7 +35,7 @@ protected:
         return std::make_unique<UpdateService> (settings(), root.get(), UpdateService::StartupRefresh::disabled);
     }
 
-    juce::File dataFolder() const { return root.get().getChildFile ("Application Support/Oskel/Korvu"); }
+    juce::File dataFolder() const { return KorvuTest::dataFolderUnder (root.get()); }
     juce::File stateFile() const { return dataFolder().getChildFile ("update_state_v1.json"); }
 
     static void apply (UpdateService& service, const char* manifestJson)
@@ -81,7 +81,7 @@ TEST_F (UpdateStateTest, StartsWithTheInstalledReleaseAndTheWebsite)
     EXPECT_TRUE (dataFolder().getChildFile ("Updates").isDirectory());
 
     // Asking again recreates a folder that was removed meanwhile.
-    root.get().getChildFile ("Application Support/Oskel").deleteRecursively();
+    dataFolder().getParentDirectory().deleteRecursively();
     EXPECT_TRUE (service->getDataFolder().isDirectory());
 }
 

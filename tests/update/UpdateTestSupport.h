@@ -68,6 +68,16 @@ struct CallbackLog
     }
 };
 
+/** Where a service with this application data root keeps its files. */
+inline juce::File dataFolderUnder (const juce::File& applicationDataRoot)
+{
+   #if JUCE_MAC
+    return applicationDataRoot.getChildFile ("Application Support/Oskel/Korvu");
+   #else
+    return applicationDataRoot.getChildFile ("Oskel/Korvu");
+   #endif
+}
+
 /** Settings whose every address is on the loopback server; the installer defaults are ".dmg" and ".pkg" files there. */
 inline oskel::UpdateService::Settings loopbackSettings (const LoopbackHttpServer& server)
 {
