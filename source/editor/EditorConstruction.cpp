@@ -368,6 +368,7 @@ void KorvuAudioProcessorEditor::updateRecordButton()
 
 void KorvuAudioProcessorEditor::refreshSnapshots()
 {
+    snapshotRevision = processor.getContentRevision();
     eventsSnapshot = processor.getEventsSnapshot();
     performedSnapshot = processor.getPerformedNotesSnapshot();
 
@@ -538,6 +539,41 @@ void KorvuAudioProcessorEditor::resized()
 //==============================================================================
 void KorvuAudioProcessorEditor::timerCallback()
 {
+    refreshFrame();
+}
+
+bool KorvuAudioProcessorEditor::isAnimating() const
+{
+    // The playhead, the queued slot's pulse, lit notes and drags move by themselves.
+    return processor.isPlaying() || processor.getPendingSlot() >= 0 || processor.getHeldSlot() >= 0 || isDraggingCard
+           || resizeSlot >= 0 || isDraggingScrollbar || processor.getRecordingState() != KorvuAudioProcessor::kRecordingIdle;
+}
+
+std::uint64_t KorvuAudioProcessorEditor::getPaintedStateSignature() const
+{
+    // Everything the window draws that can change without the editor itself
+    // asking for a repaint (a host, the audio thread, the update service).
+    std::uint64_t signature = 14695981039346656037ull;
+    for (const auto value : { (std::int64_t) processor.getLengthBars(), (std::int64_t) processor.getOctaveShift(),
+                              (std::int64_t) processor.getHistoryPositionOneBased(), (std::int64_t) processor.getHistoryCount(),
+                              (std::int64_t) processor.getEnergyArc(), (std::int64_t) processor.preferFlatsForCurrentKey(),
+                              (std::int64_t) processor.getHighlightedSlot(), (std::int64_t) processor.hasTake(),
+                              (std::int64_t) processor.getUpdateService().isUpdateAvailable(), (std::int64_t) recordLayoutActive })
+        signature = (signature ^ (std::uint64_t) value) * 1099511628211ull;
+    return signature;
+}
+
+juce::String KorvuAudioProcessorEditor::getCpuMeterText() const
+{
+    return "CPU " + juce::String (processor.getCpuLoad() * 100.0, 1) + "%";
+}
+
+void KorvuAudioProcessorEditor::refreshFrame()
+{
+    // A host restoring its state changes the progression behind the window's back.
+    if (processor.getContentRevision() != snapshotRevision && ! isDraggingCard && resizeSlot < 0)
+        refreshSnapshots();
+
     autoScrollWhileDragging();
     syncKeyboardHeldChord();
 
@@ -577,7 +613,19 @@ void KorvuAudioProcessorEditor::timerCallback()
     if (! bpmSlider.isMouseButtonDown() && std::abs (bpmSlider.getValue() - processor.getBpm()) > 0.5)
         bpmSlider.setValue (processor.getBpm(), juce::dontSendNotification);
 
-    repaint();
+    // A still window costs next to nothing; a full frame takes milliseconds.
+    const auto signature = getPaintedStateSignature();
+    if (isAnimating() || signature != paintedStateSignature)
+    {
+        paintedStateSignature = signature;
+        ++fullRepaintCount;
+        repaint();
+    }
+    else if (auto cpuText = getCpuMeterText(); cpuText != paintedCpuText)
+    {
+        paintedCpuText = std::move (cpuText);
+        repaint (cpuMeterBounds);
+    }
 }
 
 void KorvuAudioProcessorEditor::parentHierarchyChanged()

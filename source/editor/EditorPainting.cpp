@@ -195,7 +195,7 @@ void KorvuAudioProcessorEditor::paintHeader (juce::Graphics& g)
     paintValueBox (g, barsValueBounds, barsText, theme::textPrimary, false, 9.8f);
 
     if (! cpuMeterBounds.isEmpty())
-        drawTextIn (g, "CPU " + juce::String (processor.getCpuLoad() * 100.0, 1) + "%", cpuMeterBounds.toFloat(),
+        drawTextIn (g, getCpuMeterText(), cpuMeterBounds.toFloat(),
                     theme::textDim, theme::makeFont (9.4f, false).withExtraKerningFactor (0.04f), juce::Justification::centredRight);
 }
 

@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -64,6 +65,14 @@ public:
     /** Takes fresh copies of the progression and performance and updates the controls that depend on them. */
     void refreshSnapshots();
 
+    /** One tick of the 30 Hz timer: follows the processor and repaints. The
+        whole window is repainted while something moves (playback, a queued
+        or held chord, a drag, a recording) or when anything it draws has
+        changed; otherwise only the CPU read-out. Public so tests can step it. */
+    void refreshFrame();
+    /** How many ticks repainted the whole window, for tests. */
+    int getFullRepaintCount() const noexcept { return fullRepaintCount; }
+
     //==============================================================================
     // Timeline geometry.
     float getVirtualTimelineWidth() const;
@@ -116,6 +125,9 @@ private:
     void regenerate();
     void takeFocus();
     void updateRecordButton();
+    bool isAnimating() const;
+    std::uint64_t getPaintedStateSignature() const;
+    juce::String getCpuMeterText() const;
 
     // Painting: the backdrop (what only the layout decides, cached as an
     // image) and, over it, by area, what can change from frame to frame.
@@ -178,6 +190,10 @@ private:
 
     juce::Image backdrop;  // rebuilt after a layout change or on a new display scale
     float backdropScale = 0.0f;
+    std::uint64_t paintedStateSignature = 0;
+    std::uint32_t snapshotRevision = 0;
+    juce::String paintedCpuText;
+    int fullRepaintCount = 0;
 
     std::vector<ChordEvent> eventsSnapshot;
     std::vector<PerformedNote> performedSnapshot;

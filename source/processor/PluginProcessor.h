@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 namespace Korvu
@@ -142,6 +143,9 @@ public:
 
     Timeline getEventsSnapshot() const;
     std::vector<PerformedNote> getPerformedNotesSnapshot() const;
+    /** Goes up whenever the progression or its performance changes, from any
+        caller (an edit, a host restoring its state), so a window knows when its copies are stale. */
+    std::uint32_t getContentRevision() const noexcept { return contentRevision.load(); }
     std::vector<ScheduledNoteEvent> getScheduledEventsSnapshot() const;
     std::vector<ChordSpec> getSuggestedChordsForCurrentKey() const;
     bool preferFlatsForCurrentKey() const;
@@ -344,6 +348,7 @@ private:
     std::atomic<int> highlightedSlot { -1 };
     std::atomic<int> pendingSlot { -1 };
     bool flushAllPending = false;
+    std::atomic<std::uint32_t> contentRevision { 0 };
     bool hostDriven = false;
     double lastBlockEndBeat = -1.0;  // where host-driven playback expects the next block
 

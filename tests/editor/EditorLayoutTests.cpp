@@ -129,6 +129,67 @@ TEST_F (EditorFixture, ControlsShowTheirTooltipsThroughAWindowInsideTheEditor)
     EXPECT_EQ (button ("playButton").getTooltip(), "Play / Stop Phrase (Space)");
 }
 
+TEST_F (EditorFixture, AStillWindowStopsRepaintingWholeFramesUntilSomethingItDrawsChanges)
+{
+    editor->refreshFrame();
+    const auto settled = editor->getFullRepaintCount();
+    for (int tick = 0; tick < 5; ++tick)
+        editor->refreshFrame();
+    EXPECT_EQ (editor->getFullRepaintCount(), settled) << "nothing moved";
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change, undo;
+    };
+    const Case cases[] {
+        { "octave from elsewhere", [&] { processor.setOctaveShift (1); }, [&] { processor.setOctaveShift (0); } },
+        { "length from elsewhere", [&] { processor.setLengthBars (4); }, [&] { processor.setLengthBars (8); } },
+        { "energy arc", [&] { processor.setEnergyArc (EnergyArc::Flat); }, [&] { processor.setEnergyArc (EnergyArc::Pulse); } },
+    };
+    for (const auto& c : cases)
+    {
+        c.change();
+        auto before = editor->getFullRepaintCount();
+        editor->refreshFrame();
+        EXPECT_EQ (editor->getFullRepaintCount(), before + 1) << c.name;
+        c.undo();
+        editor->refreshFrame();
+    }
+
+    // While playing, the playhead moves on every tick.
+    processor.setPlaying (true);
+    const auto beforePlaying = editor->getFullRepaintCount();
+    for (int tick = 0; tick < 3; ++tick)
+        editor->refreshFrame();
+    EXPECT_EQ (editor->getFullRepaintCount(), beforePlaying + 3);
+    processor.setPlaying (false);
+
+    // A chord held from the computer keyboard lights its notes.
+    editor->refreshFrame();
+    processor.noteOnChordSlot (0);
+    const auto beforeHeld = editor->getFullRepaintCount();
+    editor->refreshFrame();
+    EXPECT_EQ (editor->getFullRepaintCount(), beforeHeld + 1);
+    processor.noteOffChordSlot (false);
+}
+
+TEST_F (EditorFixture, ProgressionRestoredByTheHostShowsWithoutTouchingTheWindow)
+{
+    KorvuAudioProcessor other;
+    other.setPhrasingMode (PhrasingMode::Simple);
+    other.setLengthBars (3);
+    other.generateNewPhrase (5u);
+    juce::MemoryBlock state;
+    other.getStateInformation (state);
+    ASSERT_NE (other.getEventsSnapshot().size(), editor->getCardLayouts().size());
+
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    editor->refreshFrame();
+
+    EXPECT_EQ (editor->getCardLayouts().size(), other.getEventsSnapshot().size());
+}
+
 TEST_F (EditorFixture, ChoosingAMoodRegeneratesThePhrase)
 {
     const int history = processor.getHistoryCount();
