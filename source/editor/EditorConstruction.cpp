@@ -542,6 +542,27 @@ void KorvuAudioProcessorEditor::timerCallback()
     refreshFrame();
 }
 
+void KorvuAudioProcessorEditor::syncControlsFromProcessor()
+{
+    const std::pair<juce::ComboBox*, int> boxes[] {
+        { &keyBox, (int) processor.getKeyRoot() }, { &scaleBox, (int) processor.getScaleType() },
+        { &moodBox, (int) processor.getMoodType() }, { &phrasingBox, (int) processor.getPhrasingMode() },
+        { &playStyleBox, (int) processor.getPlayStyle() }, { &arpPatternBox, (int) processor.getArpPattern() },
+        { &bassStyleBox, (int) processor.getBassStyle() }, { &toplineModeBox, (int) processor.getToplineMode() },
+        { &energyArcBox, (int) processor.getEnergyArc() }, { &instrumentBox, (int) processor.getInstrumentPreset() },
+    };
+    for (const auto& [box, value] : boxes)
+        box->setSelectedId (value + 1, juce::dontSendNotification);
+
+    const std::pair<juce::Slider*, float> knobs[] {
+        { &spiceKnob, processor.getSpice() }, { &spreadKnob, processor.getSpread() }, { &motionKnob, processor.getMotion() },
+        { &feelKnob, processor.getFeel() }, { &spaceKnob, processor.getSpace() },
+    };
+    for (const auto& [knob, value] : knobs)
+        if (! knob->isMouseButtonDown())  // the user's hand wins over a stale read
+            knob->setValue (value, juce::dontSendNotification);
+}
+
 bool KorvuAudioProcessorEditor::isAnimating() const
 {
     // The playhead, the queued slot's pulse, lit notes and drags move by themselves.
@@ -572,7 +593,10 @@ void KorvuAudioProcessorEditor::refreshFrame()
 {
     // A host restoring its state changes the progression behind the window's back.
     if (processor.getContentRevision() != snapshotRevision && ! isDraggingCard && resizeSlot < 0)
+    {
+        syncControlsFromProcessor();
         refreshSnapshots();
+    }
 
     autoScrollWhileDragging();
     syncKeyboardHeldChord();

@@ -125,6 +125,7 @@ private:
     void regenerate();
     void takeFocus();
     void updateRecordButton();
+    void syncControlsFromProcessor();
     bool isAnimating() const;
     std::uint64_t getPaintedStateSignature() const;
     juce::String getCpuMeterText() const;

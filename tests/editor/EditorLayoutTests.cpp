@@ -174,10 +174,12 @@ TEST_F (EditorFixture, AStillWindowStopsRepaintingWholeFramesUntilSomethingItDra
     processor.noteOffChordSlot (false);
 }
 
-TEST_F (EditorFixture, ProgressionRestoredByTheHostShowsWithoutTouchingTheWindow)
+TEST_F (EditorFixture, StateRestoredByTheHostShowsWithoutTouchingTheWindow)
 {
     KorvuAudioProcessor other;
     other.setPhrasingMode (PhrasingMode::Simple);
+    other.setMoodType (MoodType::DeepHouseClub);
+    other.setSpread (0.9f);
     other.setLengthBars (3);
     other.generateNewPhrase (5u);
     juce::MemoryBlock state;
@@ -188,6 +190,9 @@ TEST_F (EditorFixture, ProgressionRestoredByTheHostShowsWithoutTouchingTheWindow
     editor->refreshFrame();
 
     EXPECT_EQ (editor->getCardLayouts().size(), other.getEventsSnapshot().size());
+    EXPECT_EQ (comboBox ("moodBox").getSelectedId(), (int) MoodType::DeepHouseClub + 1);
+    EXPECT_EQ (comboBox ("phrasingBox").getSelectedId(), (int) PhrasingMode::Simple + 1);
+    EXPECT_NEAR (slider ("spreadKnob").getValue(), 0.9, 1e-6);
 }
 
 TEST_F (EditorFixture, ChoosingAMoodRegeneratesThePhrase)
