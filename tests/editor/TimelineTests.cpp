@@ -81,14 +81,42 @@ TEST_F (Timeline, ScreenPositionsMapToBeats)
 }
 
 //==============================================================================
-TEST_F (Timeline, PressingACardPlaysItUntilRelease)
+TEST_F (Timeline, PressingACardPlaysItUntilReleaseAndAQuickTapRingsOn)
 {
     useOneSlotPerBar (4);
-    const auto card = editor->getCardLayouts()[2].cardBounds;
-    editor->pressAt (card.getCentre(), false);
-    EXPECT_EQ (processor.getHeldSlot(), 2);
-    editor->releaseAt (juce::Time::getMillisecondCounter() + 1000);
-    EXPECT_EQ (processor.getHeldSlot(), -1);
+    processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> audio (2, 512);
+    const auto noteOffsInNextBlock = [&]
+    {
+        juce::MidiBuffer midi;
+        processor.processBlock (audio, midi);
+        int offs = 0;
+        for (const auto meta : midi)
+            offs += meta.getMessage().isNoteOff() ? 1 : 0;
+        return offs;
+    };
+
+    struct Case
+    {
+        juce::uint32 heldForMs;
+        bool ringsOn;
+    };
+    // Away from the 180 ms line, so a millisecond tick during the test cannot flip a case.
+    for (const auto& c : { Case { 100, true }, Case { 250, false }, Case { 1000, false } })
+    {
+        const auto card = editor->getCardLayouts()[2].cardBounds;
+        editor->pressAt (card.getCentre(), false);
+        const auto pressedAt = juce::Time::getMillisecondCounter();
+        EXPECT_EQ (processor.getHeldSlot(), 2);
+        noteOffsInNextBlock();
+
+        editor->releaseAt (pressedAt + c.heldForMs);
+        EXPECT_EQ (processor.getHeldSlot(), -1);
+        EXPECT_EQ (noteOffsInNextBlock() == 0, c.ringsOn) << c.heldForMs << " ms";
+
+        for (int block = 0; block < 200; ++block)  // let any tail finish
+            noteOffsInNextBlock();
+    }
 }
 
 TEST_F (Timeline, DraggingACardMovesTheChord)
