@@ -120,6 +120,24 @@ void KorvuAudioProcessorEditor::showChordEditMenu (int slot, juce::Point<int> sc
     if (slot < 0 || slot >= (int) eventsSnapshot.size())
         return;
 
+    const auto suggestions = processor.getSuggestedChordsForCurrentKey();
+    auto menu = buildChordEditMenu (slot, suggestions);
+
+    juce::Component::SafePointer<KorvuAudioProcessorEditor> safeThis (this);
+    theme::showOskelPopupMenu (menu, this, juce::Rectangle<int> (screenPosition.x, screenPosition.y, 2, 2),
+                               "chord_edit_" + juce::String (slot), [safeThis, slot, suggestions] (int result)
+                               {
+                                   if (safeThis == nullptr)
+                                       return;
+                                   if (result != 0)
+                                       safeThis->handleChordEditResult (slot, suggestions, result);
+                                   else
+                                       safeThis->takeFocus();  // a dismissed menu still hands the chord keys back
+                               });
+}
+
+juce::PopupMenu KorvuAudioProcessorEditor::buildChordEditMenu (int slot, const std::vector<ChordSpec>& suggestions)
+{
     const auto event = eventsSnapshot[(size_t) slot];
     const bool flats = processor.preferFlatsForCurrentKey();
 
@@ -130,7 +148,6 @@ void KorvuAudioProcessorEditor::showChordEditMenu (int slot, juce::Point<int> sc
     menu.addItem (toggleLock, event.locked ? "Unlock Chord Slot" : "Lock Chord Slot");
     menu.addSeparator();
 
-    const auto suggestions = processor.getSuggestedChordsForCurrentKey();
     juce::PopupMenu suggested;
     suggested.addSectionHeader ("Scale Degrees (In Key)");
     for (size_t i = 0; i < suggestions.size(); ++i)
@@ -166,18 +183,7 @@ void KorvuAudioProcessorEditor::showChordEditMenu (int slot, juce::Point<int> sc
     const auto half = juce::String (event.lengthBeats / 2.0, 1);
     menu.addItem (splitChord, "Split Chord in Half (" + half + "b + " + half + "b)", event.lengthBeats >= 1.0);
     menu.addItem (deleteChord, "Delete Chord (Merge into Neighbor)", eventsSnapshot.size() >= 2);
-
-    juce::Component::SafePointer<KorvuAudioProcessorEditor> safeThis (this);
-    theme::showOskelPopupMenu (menu, this, juce::Rectangle<int> (screenPosition.x, screenPosition.y, 2, 2),
-                               "chord_edit_" + juce::String (slot), [safeThis, slot, suggestions] (int result)
-                               {
-                                   if (safeThis == nullptr)
-                                       return;
-                                   if (result != 0)
-                                       safeThis->handleChordEditResult (slot, suggestions, result);
-                                   else
-                                       safeThis->takeFocus();  // a dismissed menu still hands the chord keys back
-                               });
+    return menu;
 }
 
 void KorvuAudioProcessorEditor::handleChordEditResult (int slot, const std::vector<ChordSpec>& suggestions, int result)

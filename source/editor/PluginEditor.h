@@ -99,6 +99,8 @@ public:
     juce::PopupMenu buildSettingsMenu();
     void handleSettingsResult (int result);
     void showChordEditMenu (int slot, juce::Point<int> screenPosition);
+    /** The chord edit menu of a slot that exists, with the suggestions it offers. */
+    juce::PopupMenu buildChordEditMenu (int slot, const std::vector<ChordSpec>& suggestions);
     void exportMidiWithDialog();
     void handleChordEditResult (int slot, const std::vector<ChordSpec>& suggestions, int result);
 

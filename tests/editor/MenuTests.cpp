@@ -140,3 +140,94 @@ TEST_F (SettingsMenuTest, GearCarriesADotOnlyWhileAnUpdateIsKnownAndTheCardIsHid
     EXPECT_FALSE (isAccent (pixelOfEditorAt (dotPosition)));
 }
 } // namespace
+
+namespace
+{
+using ChordMenuTest = KorvuTest::EditorFixture;
+
+const juce::PopupMenu::Item* findItem (const juce::PopupMenu& menu, int id)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().itemID == id)
+            return &it.getItem();
+    return nullptr;
+}
+
+const juce::PopupMenu& subMenuNamed (const juce::PopupMenu& menu, const juce::String& name)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == name && it.getItem().subMenu != nullptr)
+            return *it.getItem().subMenu;
+    ADD_FAILURE() << "no submenu " << name;
+    static const juce::PopupMenu none;
+    return none;
+}
+
+std::vector<int> tickedIds (const juce::PopupMenu& menu)
+{
+    std::vector<int> ids;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().isTicked)
+            ids.push_back (it.getItem().itemID);
+    return ids;
+}
+
+TEST_F (ChordMenuTest, OffersEveryEditOfTheSlotAndTicksItsCurrentChord)
+{
+    useOneSlotPerBar (4);
+    const auto suggestions = processor.getSuggestedChordsForCurrentKey();
+    ASSERT_GT (suggestions.size(), 8u);
+    editor->handleChordEditResult (1, suggestions, 100 + 8);  // a borrowed chord
+    editor->refreshSnapshots();
+
+    const auto menu = editor->buildChordEditMenu (1, suggestions);
+    const auto entries = entriesOf (menu);
+    const bool flats = processor.preferFlatsForCurrentKey();
+    ASSERT_GE (entries.size(), 3u);
+    EXPECT_EQ (entries[0].text, "Chord Slot #2" + juce::String::fromUTF8 ("  \xe2\x80\xa2  ") + suggestions[8].getDisplayName (flats));
+    EXPECT_EQ (entries[1], (Entry { 1, "Re-roll This Chord" }));
+    EXPECT_EQ (entries[2], (Entry { 2, "Lock Chord Slot" }));
+
+    // Seven scale degrees, then the borrowed chords under their own header.
+    const auto suggested = entriesOf (subMenuNamed (menu, "Replace with Suggested Chord"));
+    ASSERT_EQ (suggested.size(), suggestions.size() + 2);
+    EXPECT_EQ (suggested[0].text, "Scale Degrees (In Key)");
+    EXPECT_EQ (suggested[8].text, "Borrowed / Modal Interchange");
+    EXPECT_EQ (suggested[9].id, 107);
+
+    const auto custom = subMenuNamed (menu, "Choose Custom Chord (Root / Type)");
+    EXPECT_EQ (entriesOf (subMenuNamed (custom, flats ? "Eb Chords" : "D# Chords")).size(), 20u);
+
+    const auto& chord = suggestions[8];
+    const std::vector<int> ticked { 100 + 8, 1000 + 100 * chord.root + (int) chord.quality };
+    EXPECT_EQ (tickedIds (menu), ticked);
+
+    const auto* split = findItem (menu, 3);
+    ASSERT_NE (split, nullptr);
+    EXPECT_EQ (split->text, juce::String ("Split Chord in Half (2.0b + 2.0b)"));
+    EXPECT_TRUE (split->isEnabled);
+    ASSERT_NE (findItem (menu, 4), nullptr);
+    EXPECT_TRUE (findItem (menu, 4)->isEnabled);
+}
+
+TEST_F (ChordMenuTest, LockShortAndLastChordsChangeWhatCanBeDone)
+{
+    useOneSlotPerBar (1);
+    processor.toggleSlotLock (0);
+    editor->refreshSnapshots();
+    const auto suggestions = processor.getSuggestedChordsForCurrentKey();
+
+    auto menu = editor->buildChordEditMenu (0, suggestions);
+    EXPECT_EQ (findItem (menu, 2)->text, juce::String ("Unlock Chord Slot"));
+    EXPECT_FALSE (findItem (menu, 4)->isEnabled) << "the only chord cannot be deleted";
+
+    // Halve until the chord is shorter than a beat: it can no longer be split.
+    processor.toggleSlotLock (0);
+    for (int i = 0; i < 3; ++i)
+        processor.splitChordSlot (0);
+    editor->refreshSnapshots();
+    menu = editor->buildChordEditMenu (0, suggestions);
+    EXPECT_EQ (findItem (menu, 3)->text, juce::String ("Split Chord in Half (0.2b + 0.2b)"));  // a half-beat chord
+    EXPECT_FALSE (findItem (menu, 3)->isEnabled);
+}
+} // namespace
