@@ -68,12 +68,15 @@ void KorvuUpdateOverlay::openAndCheck()
     showInFront();
 
     if (service.isDownloadInProgress())
-    {
         state = OverlayState::Downloading;
-        repaint();
-        return;
-    }
+    else
+        startCheck();
 
+    repaint();
+}
+
+void KorvuUpdateOverlay::startCheck()
+{
     state = OverlayState::Checking;
     errorMessage.clear();
 
@@ -83,8 +86,6 @@ void KorvuUpdateOverlay::openAndCheck()
         if (safeThis != nullptr)
             safeThis->handleCheckResult (result);
     });
-
-    repaint();
 }
 
 void KorvuUpdateOverlay::handleCheckResult (const oskel::UpdateService::UpdateCheckResult& result)
@@ -117,7 +118,7 @@ void KorvuUpdateOverlay::openInstallPrompt()
     else if (service.isUpdateAvailable())
         state = OverlayState::UpdateAvailable;
     else
-        openAndCheck();
+        startCheck();
 
     repaint();
 }

@@ -97,6 +97,8 @@ public:
 private:
     void timerCallback() override;
     void showInFront();
+    /** Enters Checking and asks the service; its answer arrives in handleCheckResult. */
+    void startCheck();
     void handleCheckResult (const oskel::UpdateService::UpdateCheckResult& result);
     void handleDownloadResult (const oskel::UpdateService::InstallerDownloadResult& result);
     void openDownloadPageAndHide();
