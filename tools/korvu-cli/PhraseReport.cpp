@@ -76,6 +76,21 @@ std::string describePhraseAsJson (const Korvu::KorvuAudioProcessor& processor)
     }
     json.endArray();
 
+    // What the plug-in actually plays: the performance clipped into the loop,
+    // as note-on and note-off events in beats from the phrase start.
+    json.key ("schedule").beginArray();
+    for (const auto& event : processor.getScheduledEventsSnapshot())
+    {
+        json.beginObject();
+        json.key ("beat").value (event.beat);
+        json.key ("pitch").value (event.pitch);
+        json.key ("velocity").value (event.velocity);
+        json.key ("noteOn").value (event.isNoteOn);
+        json.key ("stem").value ((int) event.stem);
+        json.endObject();
+    }
+    json.endArray();
+
     json.endObject();
     return json.text() + "\n";
 }
