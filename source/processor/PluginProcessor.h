@@ -4,6 +4,7 @@
 #include "performance/PerformanceEngine.h"
 #include "phrase/PhraseEngine.h"
 #include "phrase/VoiceLeader.h"
+#include "processor/BlockNoteQueue.h"
 #include "processor/HostClockFollower.h"
 #include "processor/NoteHolds.h"
 #include "processor/TimedMutex.h"
@@ -251,11 +252,9 @@ private:
         int startOffset = -1;  // where in this block the take began, if it did
     };
 
-    /** What one processBlock call emits into, plus the values it works with. */
+    /** The timing of one processBlock call. */
     struct BlockContext
     {
-        RecordingBlock& recording;
-        juce::MidiBuffer& output;
         int numSamples;
         double samplesPerBeat;  // beats convert to samples by multiplying with this, which stays
                                 // exact for common tempos and rates where beats per sample is not
@@ -294,14 +293,14 @@ private:
     //==============================================================================
     int samplesForBeats (const BlockContext& block, double beats) const noexcept;
     int channelFor (int stemLane) const noexcept;
-    void emitNoteOn (BlockContext& block, StemHolds& holds, int pitch, int velocity, int sample, StemType stem);
-    void emitNoteOff (BlockContext& block, StemHolds& holds, int pitch, int sample, StemType stem);
-    void releaseOutputNote (BlockContext& block, int stemLane, int pitch, int sample);
-    void silence (BlockContext& block, StemHolds& holds, int sample);
-    void silenceAll (BlockContext& block, int sample);
-    void adoptStemChannels (BlockContext& block);
+    void emitNoteOn (StemHolds& holds, int pitch, int velocity, int sample, StemType stem);
+    void emitNoteOff (StemHolds& holds, int pitch, int sample, StemType stem);
+    void releaseOutputNote (int stemLane, int pitch, int sample);
+    void silence (StemHolds& holds, int sample);
+    void silenceAll (int sample);
+    void adoptStemChannels();
     void renderRange (BlockContext& block, double from, double to, double offsetBeats, StemHolds& holds);
-    void catchUpPhraseLocked (BlockContext& block, double from, double to);
+    void catchUpPhraseLocked (double from, double to);
     void renderHeldSlotLocked (BlockContext& block);
     void renderAuditionLocked (BlockContext& block);
     /** Renders length beats of the phrase from position, which lies offsetBeats after the block's first sample. */
@@ -377,6 +376,7 @@ private:
     StemHolds phraseHolds;
     StemHolds auditionHolds;
     NoteHolds<16> outputHolds;  // per MIDI channel: what the output has sounding
+    BlockNoteQueue noteQueue;   // this block's notes, sent in time order
     std::array<int, 4> activeChannels { 1, 1, 1, 1 };  // the channel of each stem, as this block plays it
 
     bool auditionPending = false;

@@ -77,46 +77,39 @@ int KorvuAudioProcessor::channelFor (int stemLane) const noexcept
     return activeChannels[(size_t) std::clamp (stemLane, 0, (int) activeChannels.size() - 1)];
 }
 
-void KorvuAudioProcessor::emitNoteOn (BlockContext& block, StemHolds& holds, int pitch, int velocity, int sample, StemType stem)
+void KorvuAudioProcessor::emitNoteOn (StemHolds& holds, int pitch, int velocity, int sample, StemType stem)
 {
     const int lane = static_cast<int> (stem);
     if (! isValidMidiPitch (pitch) || ! StemHolds::isValid (lane, pitch))
         return;
 
     // Always sent, so a pitch another holder keeps sounding is struck again.
-    const int channel = channelFor (lane);
     holds.hold (lane, pitch);
-    outputHolds.hold (channel - 1, pitch);
-    velocity = std::clamp (velocity, 1, 127);
-    block.output.addEvent (juce::MidiMessage::noteOn (channel, pitch, (juce::uint8) velocity), sample);
-    recordNoteOn (block.recording, pitch, velocity, sample, stem);
+    noteQueue.add ({ sample, 0, channelFor (lane), pitch, std::clamp (velocity, 1, 127), true, stem });
 }
 
-void KorvuAudioProcessor::emitNoteOff (BlockContext& block, StemHolds& holds, int pitch, int sample, StemType stem)
+void KorvuAudioProcessor::emitNoteOff (StemHolds& holds, int pitch, int sample, StemType stem)
 {
     const int lane = static_cast<int> (stem);
     if (holds.count (lane, pitch) == 0)
         return;  // not this source's note (already ended by a flush): nothing to end
     holds.release (lane, pitch);
-    releaseOutputNote (block, lane, pitch, sample);
+    releaseOutputNote (lane, pitch, sample);
 }
 
-void KorvuAudioProcessor::releaseOutputNote (BlockContext& block, int stemLane, int pitch, int sample)
+void KorvuAudioProcessor::releaseOutputNote (int stemLane, int pitch, int sample)
 {
-    // The channel's note ends only with its last holder: another stem or an
-    // overlapping note of the same pitch may still be sounding.
-    const int channel = channelFor (stemLane);
-    if (outputHolds.release (channel - 1, pitch))
-        block.output.addEvent (juce::MidiMessage::noteOff (channel, pitch), sample);
-    recordNoteOff (block.recording, pitch, sample);
+    // The queue sends it only with the channel's last holder of the pitch:
+    // another stem or an overlapping note may still be sounding.
+    noteQueue.add ({ sample, 0, channelFor (stemLane), pitch, 0, false, static_cast<StemType> (stemLane) });
 }
 
-void KorvuAudioProcessor::silence (BlockContext& block, StemHolds& holds, int sample)
+void KorvuAudioProcessor::silence (StemHolds& holds, int sample)
 {
-    holds.releaseAll ([this, &block, sample] (int lane, int pitch, int count)
+    holds.releaseAll ([this, sample] (int lane, int pitch, int count)
     {
         for (int i = 0; i < count; ++i)
-            releaseOutputNote (block, lane, pitch, sample);
+            releaseOutputNote (lane, pitch, sample);
     });
 }
 
@@ -135,21 +128,21 @@ void KorvuAudioProcessor::recordIncomingMidi (RecordingBlock& block, const juce:
     }
 }
 
-void KorvuAudioProcessor::silenceAll (BlockContext& block, int sample)
+void KorvuAudioProcessor::silenceAll (int sample)
 {
-    silence (block, phraseHolds, sample);
-    silence (block, slotHolds, sample);
-    silence (block, auditionHolds, sample);
+    silence (phraseHolds, sample);
+    silence (slotHolds, sample);
+    silence (auditionHolds, sample);
 }
 
-void KorvuAudioProcessor::adoptStemChannels (BlockContext& block)
+void KorvuAudioProcessor::adoptStemChannels()
 {
     const auto wanted = getStemChannels();
     if (wanted == activeChannels)
         return;
 
     // What sounds was started on the old channels and must end there.
-    silenceAll (block, 0);
+    silenceAll (0);
     activeChannels = wanted;
 }
 
@@ -163,13 +156,13 @@ void KorvuAudioProcessor::renderRange (BlockContext& block, double from, double 
     {
         const int sample = samplesForBeats (block, it->beat - from + offsetBeats);
         if (it->isNoteOn)
-            emitNoteOn (block, holds, it->pitch, it->velocity, sample, it->stem);
+            emitNoteOn (holds, it->pitch, it->velocity, sample, it->stem);
         else
-            emitNoteOff (block, holds, it->pitch, sample, it->stem);
+            emitNoteOff (holds, it->pitch, sample, it->stem);
     }
 }
 
-void KorvuAudioProcessor::catchUpPhraseLocked (BlockContext& block, double from, double to)
+void KorvuAudioProcessor::catchUpPhraseLocked (double from, double to)
 {
     // The host skipped cycles between from and to (unwrapped beats). What ended
     // in the gap ends now; what began there and is still meant to sound starts
@@ -205,7 +198,7 @@ void KorvuAudioProcessor::catchUpPhraseLocked (BlockContext& block, double from,
             if (startedInGap != late.begin() + (std::ptrdiff_t) numLate)
                 *startedInGap = late[--numLate];
             else
-                emitNoteOff (block, phraseHolds, it->pitch, 0, it->stem);
+                emitNoteOff (phraseHolds, it->pitch, 0, it->stem);
         }
 
         remaining -= segmentEnd - position;
@@ -213,14 +206,14 @@ void KorvuAudioProcessor::catchUpPhraseLocked (BlockContext& block, double from,
         if (position >= phraseLength)
         {
             // The phrase wrapped inside the gap, and every note ends at its end.
-            silence (block, phraseHolds, 0);
+            silence (phraseHolds, 0);
             numLate = 0;
             position = 0.0;
         }
     }
 
     for (size_t i = 0; i < numLate; ++i)
-        emitNoteOn (block, phraseHolds, late[i].pitch, late[i].velocity, 0, late[i].stem);
+        emitNoteOn (phraseHolds, late[i].pitch, late[i].velocity, 0, late[i].stem);
 }
 
 int KorvuAudioProcessor::findSlotAt (double beat) const noexcept
@@ -237,7 +230,12 @@ void KorvuAudioProcessor::renderHeldSlotLocked (BlockContext& block)
     if (! slotPerformanceActive || slotPerformanceSlot < 0 || (size_t) slotPerformanceSlot >= events.size())
         return;
 
-    const double blockBeats = block.blockBeats;
+    // A tapped slot that stops inside this block plays only up to its stop,
+    // so nothing it starts can come after its own release.
+    const bool releasedInBlock = slotReleaseCountdown > 0 && slotReleaseCountdown - block.numSamples <= 0;
+    const int releaseSample = releasedInBlock ? std::clamp (slotReleaseCountdown - 1, 0, block.numSamples - 1) : block.numSamples;
+    const double blockBeats = releasedInBlock ? releaseSample / block.samplesPerBeat : block.blockBeats;
+
     const auto& slot = events[(size_t) slotPerformanceSlot];
     const double start = slot.startBeat;
     const double end = std::min (start + std::max (slot.lengthBeats, 0.5), getPhraseLengthBeats());
@@ -256,33 +254,30 @@ void KorvuAudioProcessor::renderHeldSlotLocked (BlockContext& block)
     {
         renderRange (block, position, end, 0.0, slotHolds);
         const double wrapAt = end - position;
-        silence (block, slotHolds, samplesForBeats (block, wrapAt));
+        silence (slotHolds, samplesForBeats (block, wrapAt));
         next = start + std::fmod (position + blockBeats - end, std::max (end - start, 0.5));
         renderRange (block, start, next, wrapAt, slotHolds);
     }
     slotPerformanceBeat = next;
     heldSlotBeat.store (next);
 
-    if (slotReleaseCountdown > 0)
+    if (releasedInBlock)
     {
-        if (slotReleaseCountdown - block.numSamples > 0)
-        {
-            slotReleaseCountdown -= block.numSamples;
-        }
-        else
-        {
-            silence (block, slotHolds, std::clamp (slotReleaseCountdown - 1, 0, block.numSamples - 1));
-            slotPerformanceActive = false;
-            slotPerformanceSlot = -1;
-            slotReleaseCountdown = 0;
-            heldSlotBeat.store (-1.0);
-        }
+        silence (slotHolds, releaseSample);
+        slotPerformanceActive = false;
+        slotPerformanceSlot = -1;
+        slotReleaseCountdown = 0;
+        heldSlotBeat.store (-1.0);
+    }
+    else if (slotReleaseCountdown > 0)
+    {
+        slotReleaseCountdown -= block.numSamples;
     }
 }
 
 void KorvuAudioProcessor::renderAuditionLocked (BlockContext& block)
 {
-    const auto stopSounding = [this, &block] (int sample) { silence (block, auditionHolds, sample); };
+    const auto stopSounding = [this, &block] (int sample) { silence (auditionHolds, sample); };
 
     if (auditionPending)
     {
@@ -292,7 +287,7 @@ void KorvuAudioProcessor::renderAuditionLocked (BlockContext& block)
             const auto& note = auditionNotes[i];
             // Strummed like the phrase: each note at its humanised offset.
             const auto stem = (i == 0 && note.pitch < 52) ? StemType::Bass : StemType::Chords;
-            emitNoteOn (block, auditionHolds, note.pitch, note.velocity, samplesForBeats (block, note.offsetBeats), stem);
+            emitNoteOn (auditionHolds, note.pitch, note.velocity, samplesForBeats (block, note.offsetBeats), stem);
         }
         auditionRemainingSamples = auditionHold ? -1 : (int) (sampleRate * 0.85);
         auditionPending = false;
@@ -330,9 +325,10 @@ double KorvuAudioProcessor::renderPhraseLocked (BlockContext& block, double posi
     if (pending >= 0 && (size_t) pending < events.size() && ! hostRunning && end >= nextBeat)
     {
         // A jump waits for the next beat so it lands in time.
+        // The jump ends the phrase's notes; a held slot or an audition rings on.
         renderRange (block, from, nextBeat, offsetBeats, phraseHolds);
         const double jumpOffset = nextBeat - from + offsetBeats;
-        silenceAll (block, samplesForBeats (block, jumpOffset));
+        silence (phraseHolds, samplesForBeats (block, jumpOffset));
         const double target = events[(size_t) pending].startBeat;
         const double reached = std::min (target + (end - nextBeat), phraseLength);
         renderRange (block, target, reached, jumpOffset, phraseHolds);
@@ -350,7 +346,7 @@ double KorvuAudioProcessor::renderPhraseLocked (BlockContext& block, double posi
     // not the phrase's and ring on.
     renderRange (block, from, phraseLength, offsetBeats, phraseHolds);
     const double wrapOffset = phraseLength - from + offsetBeats;
-    silence (block, phraseHolds, samplesForBeats (block, wrapOffset));
+    silence (phraseHolds, samplesForBeats (block, wrapOffset));
 
     if (looping.load() || hostRunning)
     {
@@ -367,7 +363,7 @@ double KorvuAudioProcessor::renderHostBlockLocked (BlockContext& block, const Ho
     using Step = HostClockFollower::Step;
     if (clock.step == Step::catchUp)
     {
-        catchUpPhraseLocked (block, clock.from, clock.origin);
+        catchUpPhraseLocked (clock.from, clock.origin);
         return renderPhraseLocked (block, clock.origin, clock.to - clock.origin, 0.0, true);
     }
 
@@ -435,7 +431,7 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
         const double samplesPerBeat = 60.0 * sampleRate / tempo;
         RecordingBlock recording { recordingState.load(), numSamples, samplesPerBeat, -1 };
-        BlockContext block { recording, generatedMidi, numSamples, samplesPerBeat, numSamples / samplesPerBeat };
+        BlockContext block { numSamples, samplesPerBeat, numSamples / samplesPerBeat };
 
         HostClockFollower::Block clock;
         if (hostBeat.has_value())
@@ -457,15 +453,15 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         // Notes arriving on the MIDI input join a live take too.
         recordIncomingMidi (recording, midi);
 
-        adoptStemChannels (block);
+        adoptStemChannels();
         if (flushAllPending)
         {
-            silenceAll (block, 0);
+            silenceAll (0);
             flushAllPending = false;
         }
         if (slotFlushPending)
         {
-            silence (block, slotHolds, 0);
+            silence (slotHolds, 0);
             slotFlushPending = false;
         }
 
@@ -483,11 +479,18 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         }
         else
         {
-            silence (block, phraseHolds, 0);
+            silence (phraseHolds, 0);
             if (! run && auditionRemainingSamples == 0)
                 highlightedSlot.store (-1);
         }
 
+        noteQueue.flush (generatedMidi, outputHolds, [this, &recording] (const BlockNoteQueue::Event& e)
+        {
+            if (e.isNoteOn)
+                recordNoteOn (recording, e.pitch, e.velocity, e.sample, e.stem);
+            else
+                recordNoteOff (recording, e.pitch, e.sample);
+        });
         advanceRecordingClock (recording);
     }
 

@@ -95,14 +95,14 @@ public:
     juce::int64 clock = 0;
 };
 
-/** Tracks which pitches sound after a stream of emitted notes. */
+/** Tracks which pitches sound, per channel, after a stream of emitted notes, as a receiver would. */
 class SoundingNotes
 {
 public:
     void apply (const std::vector<EmittedNote>& notes)
     {
         for (const auto& note : notes)
-            sounding[(size_t) note.pitch] = note.isOn;
+            sounding[(size_t) ((note.channel - 1) * 128 + note.pitch)] = note.isOn;
     }
 
     int count() const
@@ -114,7 +114,7 @@ public:
     }
 
 private:
-    std::array<bool, 128> sounding {};
+    std::array<bool, 16 * 128> sounding {};
 };
 
 /** A performance whose slots are plain held chords, without strum or swing. */

@@ -12,7 +12,7 @@ namespace
 // every note the processor starts must be stopped by the time playback stops.
 TEST (NoStuckNotes, RandomSessionsEndInSilence)
 {
-    for (std::uint32_t session = 1; session <= 12; ++session)
+    for (std::uint32_t session = 1; session <= 60; ++session)
     {
         ProcessorHarness harness (44100.0, 4096);
         auto& processor = harness.processor;
@@ -26,8 +26,11 @@ TEST (NoStuckNotes, RandomSessionsEndInSilence)
 
         for (int step = 0; step < 400; ++step)
         {
-            switch (pick (16))
+            switch (pick (19))
             {
+                case 16: processor.rerollChordSlot (pick (10)); break;  // auditions the new chord
+                case 17: processor.setStemChannel (static_cast<StemType> (1 + pick (3)), 1 + pick (3)); break;
+                case 18: processor.setOctaveShift (pick (5) - 2); break;
                 case 0: processor.setPlaying (pick (3) != 0); break;
                 case 1: processor.triggerPlayFromSlot (pick (12) - 1); break;
                 case 2: processor.setBpm (40.0 + pick (200)); break;
@@ -73,5 +76,68 @@ TEST (NoStuckNotes, RandomSessionsEndInSilence)
 
         EXPECT_EQ (sounding.count(), 0) << "session " << session;
     }
+}
+
+/** Runs blocks and returns whether anything is left sounding once everything has stopped. */
+int soundingAfterStop (ProcessorHarness& harness, KorvuTest::SoundingNotes& sounding)
+{
+    harness.processor.setPlaying (false);
+    harness.processor.noteOffChordSlot (false);
+    for (int i = 0; i < 100; ++i)
+        sounding.apply (harness.run (512));
+    return sounding.count();
+}
+
+// Each of these once left a note on: an event ended notes at a sample before
+// notes the same block had already started.
+TEST (NoStuckNotes, ATappedSlotReleasedInsideABlockEndsEverythingItStarted)
+{
+    ProcessorHarness harness (44100.0, 4096);
+    auto& processor = harness.processor;
+    processor.setBpm (400.0);
+    processor.setPlayStyle (PlayStyle::GuitarStrum);
+    KorvuTest::SoundingNotes sounding;
+
+    processor.noteOnChordSlot (2);
+    for (int i = 0; i < 3; ++i)
+        sounding.apply (harness.run (4096));
+    processor.noteOffChordSlot (true);  // a tap rings on for 0.85 s, then stops mid-block
+    for (int i = 0; i < 12; ++i)
+        sounding.apply (harness.run (4096));
+    EXPECT_EQ (sounding.count(), 0);
+    EXPECT_EQ (soundingAfterStop (harness, sounding), 0);
+}
+
+TEST (NoStuckNotes, ASlotHeldAcrossThePhraseLoopKeepsSoundingAndEndsOnRelease)
+{
+    ProcessorHarness harness (44100.0, 4096);
+    auto& processor = harness.processor;
+    processor.setBpm (240.0);
+    processor.setLengthBars (1);
+    processor.setPlaying (true);
+    KorvuTest::SoundingNotes sounding;
+
+    processor.noteOnChordSlot (0);
+    for (int i = 0; i < 40; ++i)  // several loops of the 1-bar phrase
+        sounding.apply (harness.run (1500));
+    processor.noteOffChordSlot (false);
+    EXPECT_EQ (soundingAfterStop (harness, sounding), 0);
+}
+
+TEST (NoStuckNotes, AnAuditionSurvivesAQueuedSlotJump)
+{
+    ProcessorHarness harness (44100.0, 4096);
+    auto& processor = harness.processor;
+    processor.setBpm (120.0);
+    processor.setPlaying (true);
+    KorvuTest::SoundingNotes sounding;
+    sounding.apply (harness.run (4000));
+
+    // The audition's strummed notes start later in the block than the jump.
+    processor.triggerPlayFromSlot (3);
+    processor.rerollChordSlot (1);
+    for (int i = 0; i < 10; ++i)
+        sounding.apply (harness.run (4096));
+    EXPECT_EQ (soundingAfterStop (harness, sounding), 0);
 }
 } // namespace
