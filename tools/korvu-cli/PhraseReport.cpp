@@ -28,6 +28,9 @@ std::string describePhraseAsJson (const Korvu::KorvuAudioProcessor& processor)
     json.key ("motion").valueFloat (processor.getMotion());
     json.key ("feel").valueFloat (processor.getFeel());
     json.key ("octaveShift").value (processor.getOctaveShift());
+    json.key ("chordsChannel").value (processor.getStemChannel (Korvu::StemType::Chords));
+    json.key ("bassChannel").value (processor.getStemChannel (Korvu::StemType::Bass));
+    json.key ("toplineChannel").value (processor.getStemChannel (Korvu::StemType::Topline));
     json.endObject();
 
     const bool preferFlats = processor.preferFlatsForCurrentKey();
@@ -87,6 +90,7 @@ std::string describePhraseAsJson (const Korvu::KorvuAudioProcessor& processor)
         json.key ("velocity").value (event.velocity);
         json.key ("noteOn").value (event.isNoteOn);
         json.key ("stem").value ((int) event.stem);
+        json.key ("channel").value (processor.getStemChannel (event.stem));
         json.endObject();
     }
     json.endArray();
