@@ -40,9 +40,11 @@ TICKS_PER_BEAT = 1920  # Ardour's musical time grid
 
 # The start-up instance plays `generate --seed 1337` with default settings.
 DEFAULT_PHRASE = ["--seed", "1337"]
-# The progression given to the saved project: other settings, another seed.
+# The progression given to the saved project: other settings, another seed,
+# and a MIDI channel of its own for each stem.
 RESTORED_PHRASE = ["--seed", "4242", "--key", "Eb", "--scale", "minor", "--mood", "jazz",
-                   "--play-style", "2", "--bass-style", "walking", "--topline", "melodic"]
+                   "--play-style", "2", "--bass-style", "walking", "--topline", "melodic",
+                   "--chords-channel", "1", "--bass-channel", "2", "--topline-channel", "3"]
 RESTORED_TEMPO = 120.0
 
 
@@ -55,11 +57,12 @@ def render_bpm(instance_bpm, session_tempo):
 
 def start_bound(fmt, tempo):
     """How far (in samples) a note may start from its scheduled sample.
-    VST3: Ardour hands out the position in beats on its 1/1920-beat grid, so a
-    block's start is off by up to half a tick (8.3 samples at 90 BPM, 6.3 at
-    120); Korvu places events relative to it, plus up to half a sample of
-    rounding. LV2: Ardour gives the sample position, which is exact; only
-    Korvu's rounding to a sample remains."""
+    LV2: Ardour gives the exact sample position, so only Korvu's placing on a
+    whole sample remains: half a sample of rounding, or one sample for a note
+    due exactly on a block boundary, which the block before may take (its end
+    in beats is a float) and put on its last sample. VST3: Ardour hands out
+    the position in beats on its 1/1920-beat grid, so a block's start is off
+    by up to half a tick (8.3 samples at 90 BPM, 6.25 at 120), plus that one sample."""
     if fmt == "VST3":
         half_tick = RATE * 60.0 / tempo / TICKS_PER_BEAT / 2.0
         return math.ceil(half_tick + 1.0)
@@ -170,9 +173,14 @@ def check(label, fmt, captured, phrase, instance_bpm, tempo):
     # Ardour itself sends all-notes-off and sustain-off on every channel when the transport stops.
     report.other_messages = note_check.events_from_midi([r for r in raw if r[0] < WINDOW])[1]
     ok = report.passed and lost == 0
+    by_channel = {}
+    for e in recorded:
+        if e.on and e.sample < WINDOW:
+            by_channel[e.channel + 1] = by_channel.get(e.channel + 1, 0) + 1
     print(note_check.summary(f"{label} {fmt} at {tempo:g} BPM (phrase seed {phrase['seed']}, "
                              f"rendered at {render_bpm(instance_bpm, tempo):g} BPM)", report, bound, BLOCK)
-          + ("" if lost == 0 else f" [capture lost {lost} events -> FAIL]"), flush=True)
+          + ("" if lost == 0 else f" [capture lost {lost} events -> FAIL]")
+          + "; note-ons by channel " + ", ".join(f"{c}: {n}" for c, n in sorted(by_channel.items())), flush=True)
     for name, items in (("missing", report.missing), ("extra", report.extra)):
         for e in items[:5]:
             print(f"    {name}: channel {e.channel + 1} pitch {e.pitch} at sample {e.sample:.1f}")

@@ -105,6 +105,8 @@ class Report:
     missing: list = field(default_factory=list)
     extra: list = field(default_factory=list)
     worst_start_error: float = 0.0
+    worst_start_note: tuple = None  # (channel, pitch, expected sample)
+    past_window: int = 0  # recorded near the end, scheduled just after it
     velocity_mismatches: int = 0
     intervals_checked: int = 0
     intervals_unmatched: int = 0
@@ -149,6 +151,7 @@ def compare(expected, recorded, window, start_bound, block):
                 error = got[j].sample - want[i].sample
                 if abs(error) > abs(report.worst_start_error):
                     report.worst_start_error = error
+                    report.worst_start_note = (key[0], key[1], want[i].sample)
                 if got[j].velocity != want[i].velocity:
                     report.velocity_mismatches += 1
                 i += 1
@@ -157,6 +160,8 @@ def compare(expected, recorded, window, start_bound, block):
                 # Near the end, a note may be one scheduled just past the window.
                 if got[j].sample < window - start_bound:
                     report.extra.append(got[j])
+                elif got[j].sample < window:
+                    report.past_window += 1
                 j += 1
             else:
                 report.missing.append(want[i])
@@ -192,8 +197,11 @@ def compare(expected, recorded, window, start_bound, block):
 def summary(label, report, start_bound, block):
     ratio = "n/a" if report.shortest_ratio == INF else f"{report.shortest_ratio:.3f}"
     return (f"{label}: note-ons expected {report.expected_ons}, recorded {report.recorded_ons}, "
-            f"matched {report.matched_ons}, missing {len(report.missing)}, extra {len(report.extra)}; "
-            f"worst start error {report.worst_start_error:+.1f} samples (bound {start_bound}); "
+            f"matched {report.matched_ons}, missing {len(report.missing)}, extra {len(report.extra)}"
+            + (f", {report.past_window} due just after the window" if report.past_window else "") + "; "
+            f"worst start error {report.worst_start_error:+.1f} samples (bound {start_bound}"
+            + (", channel {} pitch {} due at sample {:.1f})".format(report.worst_start_note[0] + 1, *report.worst_start_note[1:])
+               if report.worst_start_note else ")") + "; "
             f"sounding intervals {report.intervals_checked}, unmatched {report.intervals_unmatched}, "
             f"shortest length ratio {ratio}, cut {len(report.cut)} (shorter than scheduled - {block} samples), "
             f"held too long {len(report.held_too_long)}; stray note-offs {report.stray_note_offs}; "
