@@ -131,6 +131,47 @@ TEST_F (Cli, WithoutASeedItDrawsOneThatReproducesThePhrase)
     EXPECT_EQ (again.output, first.output);
 }
 
+TEST_F (Cli, TheStateFileIsWhatAHostSavesAndRestoresThePhrase)
+{
+    const auto run = runCli ("generate --key Eb --mood jazz --bars 4 --bpm 120 --seed 4242 --state " + path ("korvu.state")
+                             + " --json " + path ("phrase.json"));
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    juce::MemoryBlock state;
+    ASSERT_TRUE (juce::File (path ("korvu.state")).loadFileAsData (state));
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr) << "a JUCE binary XML block";
+    EXPECT_TRUE (xml->hasTagName ("KorvuState"));
+    EXPECT_EQ (xml->getIntAttribute ("lengthBars"), 4);
+
+    // A fresh instance holds the start-up phrase; the state replaces it with the written one.
+    KorvuAudioProcessor processor;
+    const auto startUp = processor.getScheduledEventsSnapshot();
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (processor.getCurrentSeed(), 4242u);
+    EXPECT_EQ (processor.getKeyRoot(), KeyRoot::EFlat);
+    EXPECT_EQ (processor.getBpm(), 120.0);
+
+    const auto restored = processor.getScheduledEventsSnapshot();
+    const auto json = juce::JSON::parse (juce::File (path ("phrase.json")));
+    const auto* schedule = json["schedule"].getArray();
+    ASSERT_NE (schedule, nullptr);
+    ASSERT_EQ ((size_t) schedule->size(), restored.size());
+    EXPECT_NE (restored.size(), 0u);
+    for (size_t i = 0; i < restored.size(); ++i)
+    {
+        const auto& e = (*schedule)[(int) i];
+        EXPECT_EQ ((double) e["beat"], restored[i].beat) << i;
+        EXPECT_EQ ((int) e["pitch"], restored[i].pitch) << i;
+        EXPECT_EQ ((bool) e["noteOn"], restored[i].isNoteOn) << i;
+        EXPECT_EQ ((int) e["stem"], (int) restored[i].stem) << i;
+    }
+    const bool sameAsStartUp = startUp.size() == restored.size()
+        && std::equal (startUp.begin(), startUp.end(), restored.begin(),
+                       [] (const auto& a, const auto& b) { return a.beat == b.beat && a.pitch == b.pitch; });
+    EXPECT_FALSE (sameAsStartUp);
+}
+
 struct BadInput
 {
     const char* arguments;
@@ -159,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P (BadInputs, CliErrors, ::testing::Values (
     BadInput { "generate --play-style b", "--play-style must be" },
     BadInput { "generate --seed -1", "--seed must be between 0 and 4294967295" },
     BadInput { "generate --bpm inf", "--bpm expects a number" },
-    BadInput { "generate --midi /proc/no/such/take.mid", "cannot write the MIDI file" }));
+    BadInput { "generate --midi /proc/no/such/take.mid", "cannot write the MIDI file" },
+    BadInput { "generate --state /proc/no/such/korvu.state", "cannot write the state file" }));
 
 TEST_F (Cli, AFailedWriteLeavesNothingBehind)
 {
@@ -181,7 +223,7 @@ TEST_F (Cli, HelpListsEveryOption)
     EXPECT_EQ (run.exitCode, 0);
     for (const char* option : { "--key", "--scale", "--mood", "--phrasing", "--bars", "--spice", "--spread", "--bpm", "--seed",
                                 "--play-style", "--arp", "--bass-style", "--topline", "--arc", "--motion", "--feel", "--octave",
-                                "--preset", "--space", "--json", "--midi", "--stem", "--wav", "--sample-rate" })
+                                "--preset", "--space", "--json", "--midi", "--stem", "--wav", "--sample-rate", "--state" })
         EXPECT_NE (run.output.find (option), std::string::npos) << option;
 }
 

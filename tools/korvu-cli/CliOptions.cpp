@@ -245,6 +245,7 @@ namespace
             pathOption ("--wav", "render one pass plus 2.5 s of tail as a 24-bit stereo WAV", &GenerateOptions::wavPath),
             integerOption ("--sample-rate", "sample rate of the WAV, 8000..192000", 8000, 192000,
                            [] (GenerateOptions& o, long long v) { o.sampleRate = (int) v; }),
+            pathOption ("--state", "write the plug-in state a host would save for this phrase", &GenerateOptions::statePath),
         };
         return specs;
     }
@@ -300,7 +301,7 @@ ParsedCommand parseCommandLine (const std::vector<std::string>& arguments)
         }
     }
 
-    if (! result.options.jsonPath && ! result.options.midiPath && ! result.options.wavPath)
+    if (! result.options.jsonPath && ! result.options.midiPath && ! result.options.wavPath && ! result.options.statePath)
         result.options.jsonPath = "-";  // nothing asked for: show the phrase
 
     result.kind = ParsedCommand::Kind::generate;

@@ -39,6 +39,7 @@ struct GenerateOptions
     Korvu::StemType stem = Korvu::StemType::All;
     std::optional<std::string> wavPath;
     int sampleRate = 48000;
+    std::optional<std::string> statePath;  // the processor's saved state, as a host stores it
 };
 
 struct ParsedCommand

@@ -127,5 +127,15 @@ int main (int argc, char* argv[])
             return fail ("cannot write the WAV file " + *options.wavPath);
     }
 
+    if (options.statePath)
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        const auto written = writeAtomically (fileFromArgument (*options.statePath),
+                                              [&state] (const juce::File& f) { return f.replaceWithData (state.getData(), state.getSize()); });
+        if (! written)
+            return fail ("cannot write the state file " + *options.statePath);
+    }
+
     return 0;
 }

@@ -1,0 +1,115 @@
+-- Run by ardour7-lua for Korvu's host test; told what to do by environment variables:
+--   KORVU_MODE        create: a new session with one Korvu track per format, each
+--                     feeding a capture track; load: open the saved session
+--   KORVU_SESSION_DIR, KORVU_SESSION_NAME
+--   KORVU_FORMATS     e.g. "VST3 LV2"
+--   KORVU_TEMPO       session tempo (create only)
+--   KORVU_RATE, KORVU_BLOCK   engine sample rate and block size
+--   KORVU_ROLL_SAMPLES        roll from 0 until at least this sample (0: no roll)
+--   KORVU_SAVE        1: save the session before closing
+--   KORVU_OUT         file for the captured events
+-- Every failure raises a Lua error; the out file ends with "done" only on success.
+
+local function env (name)
+	local value = os.getenv (name)
+	assert (value ~= nil and value ~= "", "missing " .. name)
+	return value
+end
+
+local mode = env ("KORVU_MODE")
+local session_dir = env ("KORVU_SESSION_DIR")
+local session_name = env ("KORVU_SESSION_NAME")
+local rate = tonumber (env ("KORVU_RATE"))
+local block = tonumber (env ("KORVU_BLOCK"))
+local roll_samples = tonumber (env ("KORVU_ROLL_SAMPLES"))
+local save = env ("KORVU_SAVE") == "1"
+local out = assert (io.open (env ("KORVU_OUT"), "w"))
+local formats = {}
+for f in env ("KORVU_FORMATS"):gmatch ("%S+") do formats[#formats + 1] = f end
+
+local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
+assert (backend, "no Dummy backend")
+backend:set_sample_rate (rate)
+backend:set_buffer_size (block)
+
+local function midi (n) return ARDOUR.ChanCount (ARDOUR.DataType ("midi"), n) end
+
+if mode == "create" then
+	assert (create_session (session_dir, session_name, rate), "cannot create the session")
+
+	local tempo = tonumber (env ("KORVU_TEMPO"))
+	local map = Temporal.TempoMap.fetch_writable ()
+	map:set_tempo (Temporal.Tempo (tempo, tempo, 4), Temporal.timepos_t (0))
+	Temporal.TempoMap.update (map)
+
+	for _, format in ipairs (formats) do
+		local info = ARDOUR.LuaAPI.new_plugin_info ("Korvu", ARDOUR.PluginType[format])
+		assert (not info:isnil (), "Ardour does not list Korvu as " .. format)
+		local korvu = Session:new_midi_track (midi (1), ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2), false, info, nil, nil, 1,
+		                                      "Korvu " .. format, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+		local capture = Session:new_midi_track (midi (1), midi (1), false, ARDOUR.PluginInfo (), nil, nil, 1,
+		                                        "Capture " .. format, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+		assert (korvu:output ():n_ports ():n_midi () == 1, "Korvu's track has no MIDI output")
+		korvu:input ():disconnect_all (nil)
+		capture:input ():disconnect_all (nil)
+		assert (korvu:output ():midi (0):connect (capture:input ():midi (0):name ()) == 0, "cannot connect Korvu's MIDI output")
+
+		local recorder = ARDOUR.LuaAPI.new_luaproc (Session, "Korvu MIDI Capture")
+		assert (not recorder:isnil (), "the capture script is not installed")
+		assert (capture:add_processor_by_index (recorder, 0, nil, true) == 0, "cannot add the capture processor")
+		-- The capture track hears its input whether or not it records.
+		capture:monitoring_control ():set_value (ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+	end
+elseif mode == "load" then
+	assert (load_session (session_dir, session_name), "cannot load the session")
+else
+	error ("unknown KORVU_MODE " .. mode)
+end
+
+assert (Session:nominal_sample_rate () == rate, "session rate " .. Session:nominal_sample_rate ())
+assert (Session:get_block_size () == block, "block size " .. Session:get_block_size ())
+
+local recorders = {}
+for _, format in ipairs (formats) do
+	local korvu = Session:route_by_name ("Korvu " .. format)
+	local capture = Session:route_by_name ("Capture " .. format)
+	assert (not korvu:isnil () and not capture:isnil (), "missing tracks for " .. format)
+	local plugin = korvu:nth_plugin (0)
+	assert (not plugin:isnil () and plugin:name () == "Korvu", "no Korvu on its track")
+	local insert = plugin:to_plugininsert ()
+	assert (insert:type () == ARDOUR.PluginType[format], "Korvu's track holds another format")
+	recorders[format] = capture:nth_plugin (0):to_plugininsert ():plugin (0):to_luaproc ():shmem ()
+	out:write (string.format ("tempo %s %.6f\n", format, Temporal.TempoMap.read ():quarters_per_minute_at (Temporal.timepos_t (0))))
+end
+
+if roll_samples > 0 then
+	Session:goto_start (false)
+	ARDOUR.LuaAPI.usleep (200000)
+	Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+	local started = os.time ()
+	while Session:transport_sample () < roll_samples do
+		assert (os.time () - started < 120, "the transport did not reach the end of the roll")
+		ARDOUR.LuaAPI.usleep (20000)
+	end
+	Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+	while Session:transport_rolling () do ARDOUR.LuaAPI.usleep (20000) end
+	ARDOUR.LuaAPI.usleep (200000)
+
+	for _, format in ipairs (formats) do
+		local shm = recorders[format]
+		local count = shm:atomic_get_int (0)
+		local store = shm:to_int (2):array ()
+		out:write (string.format ("lost %s %d\n", format, shm:atomic_get_int (1)))
+		for i = 0, count - 1 do
+			local b = i * 4
+			out:write (string.format ("event %s %d %d %d %d\n", format, store[b + 1], store[b + 2], store[b + 3], store[b + 4]))
+		end
+	end
+end
+
+if save then
+	assert (Session:save_state ("", false, false, false, false, false) == 0, "cannot save the session")
+end
+close_session ()
+out:write ("done\n")
+out:close ()
