@@ -6,6 +6,8 @@ namespace Korvu
 {
 namespace
 {
+    const juce::String recordTooltip ("Record Live MIDI Performance (starts on first key/chord played; drag out when done)");
+
     juce::StringArray namesOf (int count, const std::function<const char* (int)>& nameOf)
     {
         juce::StringArray names;
@@ -130,8 +132,7 @@ void KorvuAudioProcessorEditor::setUpControls()
         takeFocus();
         repaint();
     };
-    addTextButton (recordButton, "rec_dish_btn",
-                   "Record Live MIDI Performance (starts on first key/chord played; drag out when done)");
+    addTextButton (recordButton, "rec_dish_btn", recordTooltip);
 
     loopButton.setClickingTogglesState (true);
     loopButton.setToggleState (p.isLooping(), juce::dontSendNotification);
@@ -618,8 +619,18 @@ void KorvuAudioProcessorEditor::refreshFrame()
             const int seconds = (int) processor.getRecordedSeconds();
             text = juce::String::formatted ("%02d:%02d", seconds / 60, seconds % 60);
         }
+        else if (state == KorvuAudioProcessor::kRecordingFull)
+        {
+            text = "FULL";
+        }
         if (recordButton.getButtonText() != text)
+        {
             recordButton.setButtonText (text);
+            recordButton.setTooltip (state == KorvuAudioProcessor::kRecordingFull
+                                         ? "The take is full (" + juce::String ((int) KorvuAudioProcessor::kMaxRecordedNotes)
+                                               + " notes) and stopped recording. Click to keep it."
+                                         : recordTooltip);
+        }
     }
 
     if (recorderBusy != recordLayoutActive)

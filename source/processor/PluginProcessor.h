@@ -36,7 +36,8 @@ namespace Korvu
     progression, so it may read it without the lock; the undo history is the
     message thread's alone and lives outside the lock.
 */
-class KorvuAudioProcessor : public juce::AudioProcessor
+class KorvuAudioProcessor : public juce::AudioProcessor,
+                            private juce::Timer
 {
 public:
     /** One note-on or note-off of the schedule, in beats from the phrase start. */
@@ -114,6 +115,9 @@ public:
     void setSpace (float value);
     void setInstrumentPreset (InstrumentPreset preset);
     void setBpm (double value);
+    /** Renders the performance at the tempo the host last reported, if it changed.
+        Message thread; a timer calls it while a message loop runs. */
+    void followHostTempo();
     /** The MIDI channel (1..16) a stem's notes go out on; StemType::All sets all three. */
     void setStemChannel (StemType stem, int channel);
 
@@ -200,10 +204,12 @@ public:
     void resizeBoundaryBetweenSlots (int slot, double beat);
 
     //==============================================================================
-    // Live recording: idle -> armed (waits for the first note) -> recording -> idle.
+    // Live recording: idle -> armed (waits for the first note) -> recording -> idle;
+    // a take that fills its room stops by itself (full) until the user finishes it.
     static constexpr int kRecordingIdle = 0;
     static constexpr int kRecordingArmed = 1;
     static constexpr int kRecordingActive = 2;
+    static constexpr int kRecordingFull = 3;
     static constexpr size_t kMaxRecordedNotes = 65536;
     static constexpr size_t kMaxOpenRecordedNotes = 512;
 
@@ -270,10 +276,15 @@ private:
     Timeline voiceAndHumanise (Timeline timeline, const GenerationParams& params) const;
 
     /** Swaps in a prepared schedule; every rebuild silences what sounds at the next block. */
-    void rebuildScheduledMidiLocked (PreparedSchedule& prepared);
+    void rebuildScheduledMidiLocked (PreparedSchedule& prepared, bool flushSounding = true);
     /** Swaps in a new progression (and its schedule); the old data is left in the arguments. */
     void installProgressionLocked (Timeline& timeline, PreparedSchedule& prepared);
     void pushHistorySnapshot();
+    /** A history whose only entry is the current progression (after a restore). */
+    void startNewHistory();
+    void recordUnsavedChanges();
+    /** A new phrase for the current settings that keeps the locked slots of keep. */
+    void generatePhraseKeeping (const Timeline& keep, std::uint32_t seed);
     bool isValidSlot (int slot) const noexcept;
     Timeline revoiceAllUnlockedAndEdited (Timeline timeline, int editedSlot) const;
     void installEdit (Timeline& timeline, PreparedSchedule& schedule);
@@ -288,7 +299,9 @@ private:
     void recordIncomingMidi (RecordingBlock& block, const juce::MidiBuffer& midi);
     void advanceRecordingClock (const RecordingBlock& block);
     void restoreHistoryEntry (int index);
-    void rebuildSchedule();
+    void rebuildSchedule (bool flushSounding = true);
+    void applyTempo (double value, bool flushSounding);
+    void timerCallback() override;
 
     //==============================================================================
     int samplesForBeats (const BlockContext& block, double beats) const noexcept;
@@ -331,6 +344,7 @@ private:
     std::atomic<float> feel { 0.45f };
     std::atomic<int> octaveShift { 0 };
     std::atomic<double> bpm { 92.0 };
+    std::atomic<double> hostTempoSeen { 0.0 };  // a host tempo the performance is not rendered at yet
     std::array<std::atomic<int>, 3> stemChannels { 1, 1, 1 };  // chords, bass, topline
 
     mutable TimedMutex stateMutex;

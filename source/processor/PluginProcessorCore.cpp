@@ -15,11 +15,14 @@ namespace
         return seed != 0 ? seed : 1337u;
     }
 
-    /** Stores a float setting; true when it moved by more than the threshold. */
+    /** Stores a float setting only when it moved by more than the threshold,
+        which is when the caller renders it: what is saved is what plays. */
     bool storeIfMoved (std::atomic<float>& setting, float value, float threshold)
     {
-        const float old = setting.exchange (value);
-        return std::abs (old - value) > threshold;
+        if (std::abs (setting.load() - value) <= threshold)
+            return false;
+        setting.store (value);
+        return true;
     }
 
     template <typename Enum>
@@ -45,6 +48,11 @@ KorvuAudioProcessor::KorvuAudioProcessor (oskel::UpdateService::Settings updateS
     previewSynth.setPreset (InstrumentPreset::LoFiCassette);
     spaceEffect.setSpaceAmount (space.load());
     generateNewPhrase (1337u);
+
+    // The host's tempo reaches the performance through the message thread;
+    // without a message loop (the command-line tool) there is no host either.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimerHz (10);
 }
 
 KorvuAudioProcessor::~KorvuAudioProcessor() = default;
@@ -246,10 +254,33 @@ void KorvuAudioProcessor::setInstrumentPreset (InstrumentPreset preset)
 
 void KorvuAudioProcessor::setBpm (double value)
 {
+    applyTempo (value, true);
+}
+
+void KorvuAudioProcessor::followHostTempo()
+{
+    // Keep what sounds: a tempo ramp re-renders often, and the new schedule's
+    // note-offs (or the phrase's end) end the notes.
+    const double seen = hostTempoSeen.exchange (0.0);
+    if (seen > 0.0)
+        applyTempo (seen, false);
+}
+
+void KorvuAudioProcessor::timerCallback()
+{
+    followHostTempo();
+}
+
+void KorvuAudioProcessor::applyTempo (double value, bool flushSounding)
+{
+    // Parts of the performance are timed in milliseconds, so a new tempo is
+    // rendered; a change too small to render is not stored either.
     const double clamped = SettingRanges::clampBpm (value);
-    const double old = bpm.exchange (clamped);
-    if (std::abs (old - clamped) > 0.01)
-        rebuildSchedule();
+    if (std::abs (bpm.load() - clamped) > 0.01)
+    {
+        bpm.store (clamped);
+        rebuildSchedule (flushSounding);
+    }
 }
 
 //==============================================================================
@@ -262,12 +293,17 @@ Timeline KorvuAudioProcessor::voiceAndHumanise (Timeline timeline, const Generat
 
 void KorvuAudioProcessor::generateNewPhrase (std::uint32_t seed)
 {
+    generatePhraseKeeping (events, seed);
+}
+
+void KorvuAudioProcessor::generatePhraseKeeping (const Timeline& keep, std::uint32_t seed)
+{
     // The engines see the seed as given (0 lets each draw its own); the
     // performance always gets a real seed.
     const auto params = gatherParams (seed);
     const std::uint32_t patternSeed = seed != 0 ? seed : nextRandomSeed();
 
-    auto timeline = phraseEngine.buildRhythmTimeline (events, params);
+    auto timeline = phraseEngine.buildRhythmTimeline (keep, params);
     harmonyEngine.populateHarmony (timeline, params);
     timeline = voiceAndHumanise (std::move (timeline), params);
     auto schedule = prepareSchedule (timeline, patternSeed);
@@ -353,11 +389,16 @@ void KorvuAudioProcessor::setLengthBars (int bars)
             for (auto& slot : timeline)
                 if (slot.startBeat < newEnd - 0.1)
                     kept.push_back (std::move (slot));
+            // A phrase always keeps at least its first slot, stretched from the start.
+            if (kept.empty())
+            {
+                kept.push_back (std::move (timeline.front()));
+                kept.back().startBeat = 0.0;
+            }
             for (auto& slot : kept)
                 if (slot.getEndBeat() > newEnd)
                     slot.lengthBeats = newEnd - slot.startBeat;
-            if (! kept.empty())
-                kept.back().lengthBeats = newEnd - kept.back().startBeat;
+            kept.back().lengthBeats = newEnd - kept.back().startBeat;
             timeline = std::move (kept);
         }
         else if (newEnd > oldEnd + 0.01)

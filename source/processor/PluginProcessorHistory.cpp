@@ -39,14 +39,35 @@ void KorvuAudioProcessor::restoreHistoryEntry (int index)
     installProgressionLocked (timeline, schedule);
 }
 
+void KorvuAudioProcessor::startNewHistory()
+{
+    history.clear();
+    historyIndex = -1;
+    pushHistorySnapshot();
+}
+
+void KorvuAudioProcessor::recordUnsavedChanges()
+{
+    // Locks, boundary drags and re-voicing change the progression without a
+    // snapshot of their own; before stepping away from it, keep it, so that
+    // stepping forward again returns to exactly what the user had.
+    if (historyIndex < 0)
+        return;
+    const auto& entry = history[(size_t) historyIndex];
+    if (entry.events != events || entry.lengthBars != lengthBars.load() || entry.seed != currentSeed)
+        pushHistorySnapshot();
+}
+
 void KorvuAudioProcessor::stepHistoryBack()
 {
+    recordUnsavedChanges();
     if (historyIndex > 0)
         restoreHistoryEntry (historyIndex - 1);
 }
 
 void KorvuAudioProcessor::stepHistoryForward()
 {
+    recordUnsavedChanges();
     if (historyIndex >= 0 && (size_t) historyIndex + 1 < history.size())
         restoreHistoryEntry (historyIndex + 1);
 }

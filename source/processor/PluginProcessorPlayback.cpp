@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "processor/OctaveShift.h"
+
 #include <cmath>
 #include <optional>
 
@@ -49,16 +51,6 @@ namespace
         if (wrapped < 0.0)
             wrapped += phraseLength;
         return wrapped;
-    }
-
-    int shiftIntoPlayableRange (int pitch, int octaves)
-    {
-        pitch += 12 * std::clamp (octaves, -2, 2);
-        while (pitch < 24)
-            pitch += 12;
-        while (pitch > 108)
-            pitch -= 12;
-        return pitch;
     }
 
     bool isValidMidiPitch (int pitch) { return pitch >= 0 && pitch < 128; }
@@ -398,8 +390,11 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         {
             if (host.tempo.has_value())
             {
-                bpm.store (*host.tempo);
+                // Timing follows the host at once; the performance is
+                // re-rendered at the new tempo on the message thread.
                 tempo = *host.tempo;
+                if (std::abs (tempo - bpm.load()) > 0.01)
+                    hostTempoSeen.store (tempo);
             }
             if (host.isPlaying && host.ppq.has_value())
             {
@@ -517,6 +512,11 @@ void KorvuAudioProcessor::triggerPlayFromSlot (int slot)
     if (slot < 0 || (size_t) slot >= events.size())
         return;
 
+    // While the host drives playback, the host's position decides what plays:
+    // a queued jump could never happen, so none is queued.
+    if (hostDriven)
+        return;
+
     if (playing.load())
     {
         pendingSlot.store (slot);
@@ -586,8 +586,7 @@ void KorvuAudioProcessor::noteOnChordSlot (int slot)
     heldSlotBeat.store (-1.0);
 
     auditionNotes = event.notes;
-    for (auto& note : auditionNotes)
-        note.pitch = shiftIntoPlayableRange (note.pitch, octaves);
+    shiftIntoPlayableRange (auditionNotes, octaves);
     auditionPending = true;
     auditionHold = true;
     auditionReleasePending = false;

@@ -25,29 +25,36 @@ namespace
 //==============================================================================
 void KorvuAudioProcessor::toggleMidiRecording()
 {
+    // The room for a new take is made here, outside the lock, so recording
+    // never allocates; whether it is needed is decided under the lock, since
+    // the audio thread turns an armed take into a running one at its first note.
+    std::vector<OpenRecordedNote> open;
+    std::vector<PerformedNote> take;
     if (recordingState.load() == kRecordingIdle)
     {
-        // While idle the audio thread leaves the take alone, so the room for a
-        // new take is made here, outside the lock: recording never allocates.
-        std::vector<OpenRecordedNote> open;
-        std::vector<PerformedNote> take;
         open.reserve (kMaxOpenRecordedNotes);
         take.reserve (kMaxRecordedNotes);
-
-        const std::lock_guard<TimedMutex> lock (stateMutex);
-        replaceTakeLocked (open, take);
-        const bool somethingPlays = playing.load() || slotPerformanceActive;
-        recordingState.store (somethingPlays ? kRecordingActive : kRecordingArmed);
-        return;
     }
 
-    if (recordingState.load() == kRecordingArmed)
     {
         const std::lock_guard<TimedMutex> lock (stateMutex);
-        recordingState.store (kRecordingIdle);
-        recordedBeatsShared.store (0.0);
-        recordedSecondsShared.store (0.0);
-        return;
+        const int state = recordingState.load();
+        if (state == kRecordingIdle && take.capacity() >= kMaxRecordedNotes)
+        {
+            replaceTakeLocked (open, take);
+            const bool somethingPlays = playing.load() || slotPerformanceActive;
+            recordingState.store (somethingPlays ? kRecordingActive : kRecordingArmed);
+            return;
+        }
+        if (state == kRecordingArmed)
+        {
+            recordingState.store (kRecordingIdle);
+            recordedBeatsShared.store (0.0);
+            recordedSecondsShared.store (0.0);
+            return;
+        }
+        if (state == kRecordingIdle)
+            return;  // went idle in between without room made: a second press arms it
     }
 
     finishRecording();
@@ -161,8 +168,19 @@ void KorvuAudioProcessor::recordNoteOn (RecordingBlock& block, int pitch, int ve
     const double position = takePositionAt (block, sample);
     closeOpenNotesLocked (pitch, position, 0.04);  // the same pitch struck again ends the earlier note
 
-    if (openRecordedNotes.size() < openRecordedNotes.capacity())
-        openRecordedNotes.push_back ({ pitch, velocity, stem, position });
+    // The room was made when recording began. When it runs out, the take ends
+    // here, every open note with it, and the user is told; nothing is dropped unseen.
+    if (openRecordedNotes.size() >= openRecordedNotes.capacity()
+        || recordedTake.size() + openRecordedNotes.size() + 1 > recordedTake.capacity())
+    {
+        for (const auto& open : openRecordedNotes)
+            appendRecordedNoteLocked (open, std::max (position - open.startBeat, 0.05));
+        openRecordedNotes.clear();
+        block.state = kRecordingFull;
+        recordingState.store (kRecordingFull);
+        return;
+    }
+    openRecordedNotes.push_back ({ pitch, velocity, stem, position });
 }
 
 void KorvuAudioProcessor::recordNoteOff (RecordingBlock& block, int pitch, int sample)

@@ -45,11 +45,11 @@ KorvuAudioProcessor::PreparedSchedule KorvuAudioProcessor::prepareSchedule (cons
     return prepared;
 }
 
-void KorvuAudioProcessor::rebuildScheduledMidiLocked (PreparedSchedule& prepared)
+void KorvuAudioProcessor::rebuildScheduledMidiLocked (PreparedSchedule& prepared, bool flushSounding)
 {
     performedNotes.swap (prepared.notes);
     scheduledEvents.swap (prepared.events);
-    flushAllPending = true;
+    flushAllPending = flushAllPending || flushSounding;
     ++contentRevision;
 }
 
@@ -59,11 +59,11 @@ void KorvuAudioProcessor::installProgressionLocked (Timeline& timeline, Prepared
     rebuildScheduledMidiLocked (prepared);
 }
 
-void KorvuAudioProcessor::rebuildSchedule()
+void KorvuAudioProcessor::rebuildSchedule (bool flushSounding)
 {
     auto schedule = prepareSchedule (events, currentSeed);
     const std::lock_guard<TimedMutex> lock (stateMutex);
-    rebuildScheduledMidiLocked (schedule);
+    rebuildScheduledMidiLocked (schedule, flushSounding);
 }
 
 } // namespace Korvu

@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "processor/OctaveShift.h"
+
 #include <cmath>
 
 namespace Korvu
@@ -52,12 +54,13 @@ void KorvuAudioProcessor::commitChordEdit (Timeline timeline, int slot)
     timeline = revoiceAllUnlockedAndEdited (std::move (timeline), slot);
     auto schedule = prepareSchedule (timeline, currentSeed);
     auto newNotes = timeline[(size_t) slot].notes;
+    shiftIntoPlayableRange (newNotes, getOctaveShift());
 
     {
         const std::lock_guard<TimedMutex> lock (stateMutex);
         installProgressionLocked (timeline, schedule);
 
-        // Let the user hear the new chord (as voiced, before any octave shift).
+        // Let the user hear the new chord, in the octave the phrase plays it in.
         auditionNotes.swap (newNotes);
         auditionPending = true;
         highlightedSlot.store (slot);

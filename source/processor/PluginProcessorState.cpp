@@ -30,7 +30,7 @@ void KorvuAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty ("feel", (double) feel.load(), nullptr);
     state.setProperty ("octaveShift", octaveShift.load(), nullptr);
     state.setProperty ("preset", (int) previewSynth.getPreset(), nullptr);
-    state.setProperty ("bpm", bpm.load(), nullptr);
+    state.setProperty ("bpm", ProgressionState::exactText (bpm.load()), nullptr);
     state.setProperty ("hostSync", hostSyncEnabled.load(), nullptr);
     state.setProperty ("chordsChannel", getStemChannel (StemType::Chords), nullptr);
     state.setProperty ("bassChannel", getStemChannel (StemType::Bass), nullptr);
@@ -95,10 +95,13 @@ void KorvuAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 
     // A saved progression comes back exactly; without one (an older state, or
     // one that does not check out) a new phrase is generated for the settings.
+    // Either way the restored project starts a history of its own: nothing of
+    // what this instance held before (its locks, its undo steps) leaks into it.
     auto saved = ProgressionState::fromTree (state, lengthBars.load());
     if (! saved)
     {
-        generateNewPhrase (0);
+        generatePhraseKeeping ({}, 0);
+        startNewHistory();
         return;
     }
 
@@ -108,7 +111,7 @@ void KorvuAudioProcessor::setStateInformation (const void* data, int sizeInBytes
         currentSeed = saved->seed;
         installProgressionLocked (saved->events, schedule);
     }
-    pushHistorySnapshot();
+    startNewHistory();
 }
 
 } // namespace Korvu

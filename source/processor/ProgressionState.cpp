@@ -29,13 +29,6 @@ namespace
         return (int) number;
     }
 
-    /** Times are written with 17 significant digits, so they read back exactly. */
-    juce::String exactText (double number)
-    {
-        char text[40];
-        std::snprintf (text, sizeof (text), "%.17g", number);
-        return text;
-    }
 
     std::optional<double> readFinite (const juce::ValueTree& tree, const char* name)
     {
@@ -106,6 +99,13 @@ namespace
     }
 } // namespace
 
+juce::String exactText (double number)
+{
+    char text[40];
+    std::snprintf (text, sizeof (text), "%.17g", number);
+    return text;
+}
+
 juce::ValueTree toTree (const Timeline& events, std::uint32_t seed)
 {
     juce::ValueTree progression (kProgressionType);
@@ -166,14 +166,19 @@ std::optional<SavedProgression> fromTree (const juce::ValueTree& state, int leng
         if (! slot)
             return std::nullopt;
 
-        // Slots come in order, never overlap, and stay inside the phrase.
+        // Slots follow each other without gaps or overlaps from the phrase
+        // start: a gap would play as a hole.
         const double previousEnd = saved.events.empty() ? 0.0 : saved.events.back().getEndBeat();
-        if (slot->startBeat < previousEnd - 0.000001 || slot->getEndBeat() > phraseEnd + 0.01)
+        if (std::abs (slot->startBeat - previousEnd) > 0.000001 || slot->getEndBeat() > phraseEnd + 0.01)
             return std::nullopt;
 
         slot->index = (int) saved.events.size();
         saved.events.push_back (std::move (*slot));
     }
+
+    // ... and fill the phrase to its end.
+    if (std::abs (saved.events.back().getEndBeat() - phraseEnd) > 0.01)
+        return std::nullopt;
     return saved;
 }
 

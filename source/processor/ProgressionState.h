@@ -24,6 +24,9 @@ juce::ValueTree toTree (const Timeline& events, std::uint32_t seed);
     the phrase. A state written elsewhere must never push the engines outside their tables. */
 std::optional<SavedProgression> fromTree (const juce::ValueTree& state, int lengthBars);
 
+/** A number as text with 17 significant digits, so it reads back exactly. */
+juce::String exactText (double number);
+
 extern const juce::Identifier kProgressionType;
 
 } // namespace Korvu::ProgressionState
