@@ -16,8 +16,12 @@ namespace
         installUpdate = 20,
         checkForUpdates = 24,
         autoCheckUpdates = 25,
-        userGuide = 26
+        userGuide = 26,
+        firstStemChannel = 300  // + 16 x stem (chords, bass, topline) + channel - 1
     };
+
+    constexpr StemType kChannelStems[] { StemType::Chords, StemType::Bass, StemType::Topline };
+    constexpr int kNumChannelStems = 3;
 
     enum ChordEditItem
     {
@@ -66,6 +70,7 @@ juce::PopupMenu KorvuAudioProcessorEditor::buildSettingsMenu()
     if (standalone && (gOpenStandaloneAudioSettings != nullptr || optionsButtonRef != nullptr))
         menu.addItem (audioMidiSettings, "Audio / MIDI Settings...");
     menu.addItem (exportPerformance, "Export Full Performance MIDI...");
+    menu.addSubMenu ("MIDI Output Channels", buildStemChannelMenu());
     menu.addSeparator();
 
     menu.addSectionHeader ("Updates" + middleDot + "Korvu " + oskel::UpdateService::getInstalledVersionLabel());
@@ -77,6 +82,23 @@ juce::PopupMenu KorvuAudioProcessorEditor::buildSettingsMenu()
 
     menu.addSeparator();
     menu.addItem (userGuide, "User Guide & Help...");
+    return menu;
+}
+
+juce::PopupMenu KorvuAudioProcessorEditor::buildStemChannelMenu()
+{
+    // A stem on its own channel can drive its own instrument in the host.
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&lookAndFeel);
+    for (int i = 0; i < kNumChannelStems; ++i)
+    {
+        const auto stem = kChannelStems[i];
+        const int current = processor.getStemChannel (stem);
+        juce::PopupMenu channels;
+        for (int channel = 1; channel <= 16; ++channel)
+            channels.addItem (firstStemChannel + 16 * i + channel - 1, "Channel " + juce::String (channel), true, channel == current);
+        menu.addSubMenu (juce::String (MidiExporter::getStemLabel (stem)) + " (" + juce::String (current) + ")", channels);
+    }
     return menu;
 }
 
@@ -110,7 +132,13 @@ void KorvuAudioProcessorEditor::handleSettingsResult (int result)
             repaint();
             break;
         case userGuide: juce::URL (kUserGuideUrl).launchInDefaultBrowser(); break;
-        default: break;
+        default:
+            if (result >= firstStemChannel && result < firstStemChannel + 16 * kNumChannelStems)
+            {
+                const int index = result - firstStemChannel;
+                processor.setStemChannel (kChannelStems[index / 16], index % 16 + 1);
+            }
+            break;
     }
     takeFocus();
 }
@@ -240,7 +268,8 @@ void KorvuAudioProcessorEditor::exportMidiWithDialog()
                                   auto& p = safeThis->processor;
                                   const auto notes = take ? p.getRecordedTakeNotesSnapshot() : p.getPerformedNotesSnapshot();
                                   const int bars = take ? p.getRecordedTakeBars() : p.getLengthBars();
-                                  MidiExporter::writePerformanceMidiToDisk (notes, StemType::All, p.getBpm(), bars, file);
+                                  MidiExporter::writePerformanceMidiToDisk (notes, StemType::All, p.getBpm(), bars, file,
+                                                                            p.getStemChannels());
                               });
 }
 

@@ -97,6 +97,7 @@ public:
     void showSettingsMenu();
     /** The settings menu as it would open now. */
     juce::PopupMenu buildSettingsMenu();
+    juce::PopupMenu buildStemChannelMenu();
     void handleSettingsResult (int result);
     void showChordEditMenu (int slot, juce::Point<int> screenPosition);
     /** The chord edit menu of a slot that exists, with the suggestions it offers. */

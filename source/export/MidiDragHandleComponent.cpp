@@ -20,7 +20,8 @@ juce::String MidiDragHandleComponent::writeDragFile() const
     const bool take = processor.hasTake();
     const auto notes = take ? processor.getRecordedTakeNotesSnapshot() : processor.getPerformedNotesSnapshot();
     const int bars = take ? processor.getRecordedTakeBars() : processor.getLengthBars();
-    return MidiExporter::createTempPerformanceMidiForDrag (notes, stem, processor.getBpm(), bars, "KORVU");
+    return MidiExporter::createTempPerformanceMidiForDrag (notes, stem, processor.getBpm(), bars, "KORVU",
+                                                           processor.getStemChannels());
 }
 
 void MidiDragHandleComponent::mouseEnter (const juce::MouseEvent&)

@@ -38,8 +38,14 @@ juce::String MidiExporter::roundedTempoLabel (double bpm)
     return juce::String ((long long) std::llround (std::isfinite (bpm) ? bpm : 0.0));
 }
 
+int MidiExporter::channelOf (StemType stem, const StemChannels& channels)
+{
+    const auto index = (size_t) std::clamp (static_cast<int> (stem), 0, (int) channels.size() - 1);
+    return std::clamp (channels[index], 1, 16);
+}
+
 juce::MidiFile MidiExporter::buildMidiFileFromPerformance (const std::vector<PerformedNote>& notes, StemType stem,
-                                                           double bpm, int bars)
+                                                           double bpm, int bars, const StemChannels& channels)
 {
     juce::MidiMessageSequence sequence;
     sequence.addEvent (juce::MidiMessage::timeSignatureMetaEvent (4, 4), 0.0);
@@ -66,8 +72,9 @@ juce::MidiFile MidiExporter::buildMidiFileFromPerformance (const std::vector<Per
         const int onTick = toTick (start);
         const int offTick = std::min (toTick (end), endOfTrack);
 
-        sequence.addEvent (juce::MidiMessage::noteOn (1, pitch, (juce::uint8) velocity), onTick);
-        sequence.addEvent (juce::MidiMessage::noteOff (1, pitch, (juce::uint8) 0), offTick);
+        const int channel = channelOf (note.stem, channels);
+        sequence.addEvent (juce::MidiMessage::noteOn (channel, pitch, (juce::uint8) velocity), onTick);
+        sequence.addEvent (juce::MidiMessage::noteOff (channel, pitch, (juce::uint8) 0), offTick);
     }
 
     sequence.addEvent (juce::MidiMessage::endOfTrack(), endOfTrack);
@@ -98,9 +105,9 @@ std::vector<PerformedNote> MidiExporter::convertProgression (const Timeline& pro
     return notes;
 }
 
-juce::MidiFile MidiExporter::buildMidiFile (const Timeline& progression, double bpm, int bars)
+juce::MidiFile MidiExporter::buildMidiFile (const Timeline& progression, double bpm, int bars, const StemChannels& channels)
 {
-    return buildMidiFileFromPerformance (convertProgression (progression), StemType::All, bpm, bars);
+    return buildMidiFileFromPerformance (convertProgression (progression), StemType::All, bpm, bars, channels);
 }
 
 //==============================================================================
@@ -131,14 +138,15 @@ bool MidiExporter::writeFile (const juce::MidiFile& file, const juce::File& targ
 }
 
 bool MidiExporter::writePerformanceMidiToDisk (const std::vector<PerformedNote>& notes, StemType stem, double bpm,
-                                               int bars, const juce::File& target)
+                                               int bars, const juce::File& target, const StemChannels& channels)
 {
-    return writeFile (buildMidiFileFromPerformance (notes, stem, bpm, bars), target);
+    return writeFile (buildMidiFileFromPerformance (notes, stem, bpm, bars, channels), target);
 }
 
-bool MidiExporter::writeMidiFileToDisk (const Timeline& progression, double bpm, int bars, const juce::File& target)
+bool MidiExporter::writeMidiFileToDisk (const Timeline& progression, double bpm, int bars, const juce::File& target,
+                                        const StemChannels& channels)
 {
-    return writeFile (buildMidiFile (progression, bpm, bars), target);
+    return writeFile (buildMidiFile (progression, bpm, bars, channels), target);
 }
 
 juce::String MidiExporter::getExportFileName (bool recordedTake, double bpm)
@@ -168,17 +176,18 @@ juce::String MidiExporter::writeTempFile (const juce::MidiFile& file, const juce
 }
 
 juce::String MidiExporter::createTempPerformanceMidiForDrag (const std::vector<PerformedNote>& notes, StemType stem,
-                                                             double bpm, int bars, const juce::String& prefix)
+                                                             double bpm, int bars, const juce::String& prefix,
+                                                             const StemChannels& channels)
 {
     const auto name = prefix + "_" + getStemLabel (stem) + "_" + roundedTempoLabel (bpm) + "bpm_" + juce::String (bars) + "bars.mid";
-    return writeTempFile (buildMidiFileFromPerformance (notes, stem, bpm, bars), name);
+    return writeTempFile (buildMidiFileFromPerformance (notes, stem, bpm, bars, channels), name);
 }
 
 juce::String MidiExporter::createTempMidiFileForDrag (const Timeline& progression, double bpm, int bars,
-                                                      const juce::String& prefix)
+                                                      const juce::String& prefix, const StemChannels& channels)
 {
     const auto name = prefix + "_" + roundedTempoLabel (bpm) + "bpm_" + juce::String (bars) + "bars.mid";
-    return writeTempFile (buildMidiFile (progression, bpm, bars), name);
+    return writeTempFile (buildMidiFile (progression, bpm, bars, channels), name);
 }
 
 } // namespace Korvu

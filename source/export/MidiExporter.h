@@ -12,8 +12,8 @@ namespace Korvu
 
 /**
     Writes performances and progressions as Standard MIDI Files: format 0,
-    960 ticks per quarter note, one track on channel 1 named "KORVU - " and
-    the stem label. Stateless; callers pass snapshots taken from the processor.
+    960 ticks per quarter note, one track named "KORVU - " and the stem label,
+    each stem on its own channel (channel 1 for all unless the caller says otherwise). Stateless; callers pass snapshots taken from the processor.
 */
 class MidiExporter
 {
@@ -24,19 +24,27 @@ public:
 
     /** The file's events; stem All keeps every note, any other stem only its own. */
     static juce::MidiFile buildMidiFileFromPerformance (const std::vector<PerformedNote>& notes, StemType stem,
-                                                        double bpm, int bars);
+                                                        double bpm, int bars,
+                                                        const StemChannels& channels = kAllStemsOnChannelOne);
     static bool writePerformanceMidiToDisk (const std::vector<PerformedNote>& notes, StemType stem, double bpm,
-                                            int bars, const juce::File& target);
+                                            int bars, const juce::File& target,
+                                            const StemChannels& channels = kAllStemsOnChannelOne);
     /** Writes into the "KORVU" temporary folder; the full path, or empty on failure. */
     static juce::String createTempPerformanceMidiForDrag (const std::vector<PerformedNote>& notes, StemType stem,
-                                                          double bpm, int bars, const juce::String& prefix);
+                                                          double bpm, int bars, const juce::String& prefix,
+                                                          const StemChannels& channels = kAllStemsOnChannelOne);
 
     /** A voiced progression as it sounds when auditioned: every voiced note, strummed. */
     static std::vector<PerformedNote> convertProgression (const Timeline& progression);
-    static juce::MidiFile buildMidiFile (const Timeline& progression, double bpm, int bars);
-    static bool writeMidiFileToDisk (const Timeline& progression, double bpm, int bars, const juce::File& target);
+    static juce::MidiFile buildMidiFile (const Timeline& progression, double bpm, int bars,
+                                         const StemChannels& channels = kAllStemsOnChannelOne);
+    static bool writeMidiFileToDisk (const Timeline& progression, double bpm, int bars, const juce::File& target,
+                                     const StemChannels& channels = kAllStemsOnChannelOne);
     static juce::String createTempMidiFileForDrag (const Timeline& progression, double bpm, int bars,
-                                                   const juce::String& prefix);
+                                                   const juce::String& prefix,
+                                                   const StemChannels& channels = kAllStemsOnChannelOne);
+    /** The channel (1..16) a stem's notes are written on. */
+    static int channelOf (StemType stem, const StemChannels& channels);
 
     /** The export dialog's proposed file name and title, for a recorded take or the performance. */
     static juce::String getExportFileName (bool recordedTake, double bpm);

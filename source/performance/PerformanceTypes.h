@@ -2,6 +2,7 @@
 
 #include "model/MusicTypes.h"
 
+#include <array>
 #include <cstdint>
 
 // The records and choice enums of the performance renderer. Like the music
@@ -19,6 +20,10 @@ enum class StemType : int
     Bass,
     Topline
 };
+
+/** The MIDI channel (1..16) of each stem, indexed by StemType; All stands for notes without a stem of their own. */
+using StemChannels = std::array<int, 4>;
+inline constexpr StemChannels kAllStemsOnChannelOne { 1, 1, 1, 1 };
 
 /** How the chord stem is played. */
 enum class PlayStyle : int

@@ -4,6 +4,8 @@
 #include "performance/PerformanceEngine.h"
 #include "phrase/PhraseEngine.h"
 #include "phrase/VoiceLeader.h"
+#include "processor/HostClockFollower.h"
+#include "processor/NoteHolds.h"
 #include "processor/TimedMutex.h"
 #include "sound/PreviewSynth.h"
 #include "sound/SpaceEffect.h"
@@ -111,6 +113,8 @@ public:
     void setSpace (float value);
     void setInstrumentPreset (InstrumentPreset preset);
     void setBpm (double value);
+    /** The MIDI channel (1..16) a stem's notes go out on; StemType::All sets all three. */
+    void setStemChannel (StemType stem, int channel);
 
     KeyRoot getKeyRoot() const noexcept { return static_cast<KeyRoot> (keyRoot.load()); }
     ScaleType getScaleType() const noexcept { return static_cast<ScaleType> (scaleType.load()); }
@@ -130,6 +134,9 @@ public:
     int getOctaveShift() const noexcept { return octaveShift.load(); }
     InstrumentPreset getInstrumentPreset() const { return previewSynth.getPreset(); }
     double getBpm() const noexcept { return bpm.load(); }
+    int getStemChannel (StemType stem) const noexcept;
+    /** The channel of every stem, indexed by StemType (All takes the chords' channel). */
+    std::array<int, 4> getStemChannels() const noexcept;
 
     //==============================================================================
     /** A new progression; seed 0 draws a fresh seed. Locked slots survive. */
@@ -255,7 +262,8 @@ private:
         double blockBeats;
     };
 
-    using SoundingTable = std::array<bool, 128>;
+    /** What one source (the phrase, a held slot, an audition) holds, per stem and pitch. */
+    using StemHolds = NoteHolds<4>;
 
     //==============================================================================
     PerformanceParams makePerformanceParams (std::uint32_t patternSeed) const;
@@ -285,15 +293,20 @@ private:
 
     //==============================================================================
     int samplesForBeats (const BlockContext& block, double beats) const noexcept;
-    void emitNoteOn (BlockContext& block, int pitch, int velocity, int sample, StemType stem);
-    void emitNoteOff (BlockContext& block, int pitch, int sample);
+    int channelFor (int stemLane) const noexcept;
+    void emitNoteOn (BlockContext& block, StemHolds& holds, int pitch, int velocity, int sample, StemType stem);
+    void emitNoteOff (BlockContext& block, StemHolds& holds, int pitch, int sample, StemType stem);
+    void releaseOutputNote (BlockContext& block, int stemLane, int pitch, int sample);
+    void silence (BlockContext& block, StemHolds& holds, int sample);
     void silenceAll (BlockContext& block, int sample);
-    void silenceSlotNotes (BlockContext& block, int sample);
-    void renderRange (BlockContext& block, double from, double to, double offsetBeats, SoundingTable& sounding);
+    void adoptStemChannels (BlockContext& block);
+    void renderRange (BlockContext& block, double from, double to, double offsetBeats, StemHolds& holds);
+    void catchUpPhraseLocked (BlockContext& block, double from, double to);
     void renderHeldSlotLocked (BlockContext& block);
     void renderAuditionLocked (BlockContext& block);
-    double renderPhraseLocked (BlockContext& block, double position, bool hostRunning);
-    void silencePhraseNotes (BlockContext& block);
+    /** Renders length beats of the phrase from position, which lies offsetBeats after the block's first sample. */
+    double renderPhraseLocked (BlockContext& block, double position, double length, double offsetBeats, bool hostRunning);
+    double renderHostBlockLocked (BlockContext& block, const HostClockFollower::Block& clock);
     int findSlotAt (double beat) const noexcept;
     double getPhraseLengthBeats() const noexcept { return 4.0 * clampLengthBars (lengthBars.load()); }
 
@@ -319,6 +332,7 @@ private:
     std::atomic<float> feel { 0.45f };
     std::atomic<int> octaveShift { 0 };
     std::atomic<double> bpm { 92.0 };
+    std::array<std::atomic<int>, 3> stemChannels { 1, 1, 1 };  // chords, bass, topline
 
     mutable TimedMutex stateMutex;
 
@@ -350,7 +364,7 @@ private:
     bool flushAllPending = false;
     std::atomic<std::uint32_t> contentRevision { 0 };
     bool hostDriven = false;
-    double lastBlockEndBeat = -1.0;  // where host-driven playback expects the next block
+    HostClockFollower hostClock;
 
     std::atomic<int> heldSlot { -1 };
     std::atomic<double> heldSlotBeat { -1.0 };
@@ -359,14 +373,16 @@ private:
     int slotPerformanceSlot = -1;
     double slotPerformanceBeat = 0.0;
     int slotReleaseCountdown = 0;
-    SoundingTable slotSounding {};
-    SoundingTable phraseSounding {};
+    StemHolds slotHolds;
+    StemHolds phraseHolds;
+    StemHolds auditionHolds;
+    NoteHolds<16> outputHolds;  // per MIDI channel: what the output has sounding
+    std::array<int, 4> activeChannels { 1, 1, 1, 1 };  // the channel of each stem, as this block plays it
 
     bool auditionPending = false;
     bool auditionHold = false;
     bool auditionReleasePending = false;
     std::vector<VoicedNote> auditionNotes;
-    std::vector<int> auditionSounding;
     int auditionRemainingSamples = 0;
 
     std::atomic<int> recordingState { kRecordingIdle };

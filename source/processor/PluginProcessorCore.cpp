@@ -40,7 +40,6 @@ KorvuAudioProcessor::KorvuAudioProcessor (oskel::UpdateService::Settings updateS
       updateService (std::move (updateSettings), std::move (updateDataRoot), oskel::UpdateService::StartupRefresh::deferred)
 {
     history.reserve (kMaxHistoryEntries + 1);
-    auditionSounding.reserve (128);
     auditionNotes.reserve (16);
 
     previewSynth.setPreset (InstrumentPreset::LoFiCassette);
@@ -85,6 +84,47 @@ void KorvuAudioProcessor::releaseResources()
 {
     previewSynth.allNotesOff();
     spaceEffect.reset();
+}
+
+//==============================================================================
+namespace
+{
+    int stemChannelIndex (StemType stem) noexcept
+    {
+        switch (stem)
+        {
+            case StemType::Bass: return 1;
+            case StemType::Topline: return 2;
+            case StemType::All:
+            case StemType::Chords: break;
+        }
+        return 0;
+    }
+} // namespace
+
+void KorvuAudioProcessor::setStemChannel (StemType stem, int channel)
+{
+    // The audio thread picks a change up at its next block and ends what
+    // sounds on the old channel there.
+    channel = SettingRanges::clampMidiChannel (channel);
+    if (stem == StemType::All)
+    {
+        for (auto& c : stemChannels)
+            c.store (channel);
+        return;
+    }
+    stemChannels[(size_t) stemChannelIndex (stem)].store (channel);
+}
+
+int KorvuAudioProcessor::getStemChannel (StemType stem) const noexcept
+{
+    return stemChannels[(size_t) stemChannelIndex (stem)].load();
+}
+
+std::array<int, 4> KorvuAudioProcessor::getStemChannels() const noexcept
+{
+    return { getStemChannel (StemType::All), getStemChannel (StemType::Chords),
+             getStemChannel (StemType::Bass), getStemChannel (StemType::Topline) };
 }
 
 //==============================================================================

@@ -72,21 +72,52 @@ int KorvuAudioProcessor::samplesForBeats (const BlockContext& block, double beat
     return (int) std::clamp (samples, 0.0, last);
 }
 
-void KorvuAudioProcessor::emitNoteOn (BlockContext& block, int pitch, int velocity, int sample, StemType stem)
+int KorvuAudioProcessor::channelFor (int stemLane) const noexcept
 {
-    if (! isValidMidiPitch (pitch))
+    return activeChannels[(size_t) std::clamp (stemLane, 0, (int) activeChannels.size() - 1)];
+}
+
+void KorvuAudioProcessor::emitNoteOn (BlockContext& block, StemHolds& holds, int pitch, int velocity, int sample, StemType stem)
+{
+    const int lane = static_cast<int> (stem);
+    if (! isValidMidiPitch (pitch) || ! StemHolds::isValid (lane, pitch))
         return;
+
+    // Always sent, so a pitch another holder keeps sounding is struck again.
+    const int channel = channelFor (lane);
+    holds.hold (lane, pitch);
+    outputHolds.hold (channel - 1, pitch);
     velocity = std::clamp (velocity, 1, 127);
-    block.output.addEvent (juce::MidiMessage::noteOn (1, pitch, (juce::uint8) velocity), sample);
+    block.output.addEvent (juce::MidiMessage::noteOn (channel, pitch, (juce::uint8) velocity), sample);
     recordNoteOn (block.recording, pitch, velocity, sample, stem);
 }
 
-void KorvuAudioProcessor::emitNoteOff (BlockContext& block, int pitch, int sample)
+void KorvuAudioProcessor::emitNoteOff (BlockContext& block, StemHolds& holds, int pitch, int sample, StemType stem)
 {
-    if (! isValidMidiPitch (pitch))
-        return;
-    block.output.addEvent (juce::MidiMessage::noteOff (1, pitch), sample);
+    const int lane = static_cast<int> (stem);
+    if (holds.count (lane, pitch) == 0)
+        return;  // not this source's note (already ended by a flush): nothing to end
+    holds.release (lane, pitch);
+    releaseOutputNote (block, lane, pitch, sample);
+}
+
+void KorvuAudioProcessor::releaseOutputNote (BlockContext& block, int stemLane, int pitch, int sample)
+{
+    // The channel's note ends only with its last holder: another stem or an
+    // overlapping note of the same pitch may still be sounding.
+    const int channel = channelFor (stemLane);
+    if (outputHolds.release (channel - 1, pitch))
+        block.output.addEvent (juce::MidiMessage::noteOff (channel, pitch), sample);
     recordNoteOff (block.recording, pitch, sample);
+}
+
+void KorvuAudioProcessor::silence (BlockContext& block, StemHolds& holds, int sample)
+{
+    holds.releaseAll ([this, &block, sample] (int lane, int pitch, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            releaseOutputNote (block, lane, pitch, sample);
+    });
 }
 
 void KorvuAudioProcessor::recordIncomingMidi (RecordingBlock& block, const juce::MidiBuffer& midi)
@@ -106,38 +137,23 @@ void KorvuAudioProcessor::recordIncomingMidi (RecordingBlock& block, const juce:
 
 void KorvuAudioProcessor::silenceAll (BlockContext& block, int sample)
 {
-    for (int pitch = 0; pitch < 128; ++pitch)
-    {
-        if (phraseSounding[(size_t) pitch])
-            emitNoteOff (block, pitch, sample);
-        if (slotSounding[(size_t) pitch])
-            emitNoteOff (block, pitch, sample);
-    }
-    phraseSounding.fill (false);
-    slotSounding.fill (false);
-
-    for (int pitch : auditionSounding)
-        emitNoteOff (block, pitch, sample);
-    auditionSounding.clear();
+    silence (block, phraseHolds, sample);
+    silence (block, slotHolds, sample);
+    silence (block, auditionHolds, sample);
 }
 
-void KorvuAudioProcessor::silenceSlotNotes (BlockContext& block, int sample)
+void KorvuAudioProcessor::adoptStemChannels (BlockContext& block)
 {
-    for (int pitch = 0; pitch < 128; ++pitch)
-        if (slotSounding[(size_t) pitch])
-            emitNoteOff (block, pitch, sample);
-    slotSounding.fill (false);
+    const auto wanted = getStemChannels();
+    if (wanted == activeChannels)
+        return;
+
+    // What sounds was started on the old channels and must end there.
+    silenceAll (block, 0);
+    activeChannels = wanted;
 }
 
-void KorvuAudioProcessor::silencePhraseNotes (BlockContext& block)
-{
-    for (int pitch = 0; pitch < 128; ++pitch)
-        if (phraseSounding[(size_t) pitch])
-            emitNoteOff (block, pitch, 0);
-    phraseSounding.fill (false);
-}
-
-void KorvuAudioProcessor::renderRange (BlockContext& block, double from, double to, double offsetBeats, SoundingTable& sounding)
+void KorvuAudioProcessor::renderRange (BlockContext& block, double from, double to, double offsetBeats, StemHolds& holds)
 {
     // The schedule is sorted by beat, so the range starts at the first event at or after from.
     auto it = std::lower_bound (scheduledEvents.begin(), scheduledEvents.end(), from,
@@ -146,23 +162,65 @@ void KorvuAudioProcessor::renderRange (BlockContext& block, double from, double 
     for (; it != scheduledEvents.end() && it->beat < to; ++it)
     {
         const int sample = samplesForBeats (block, it->beat - from + offsetBeats);
-        if (! isValidMidiPitch (it->pitch))
-            continue;
-
-        auto& isSounding = sounding[(size_t) it->pitch];
         if (it->isNoteOn)
-        {
-            if (isSounding)
-                emitNoteOff (block, it->pitch, sample);
-            emitNoteOn (block, it->pitch, it->velocity, sample, it->stem);
-            isSounding = true;
-        }
+            emitNoteOn (block, holds, it->pitch, it->velocity, sample, it->stem);
         else
+            emitNoteOff (block, holds, it->pitch, sample, it->stem);
+    }
+}
+
+void KorvuAudioProcessor::catchUpPhraseLocked (BlockContext& block, double from, double to)
+{
+    // The host skipped cycles between from and to (unwrapped beats). What ended
+    // in the gap ends now; what began there and is still meant to sound starts
+    // now, late; what began and ended inside the gap is dropped.
+    struct LateNote
+    {
+        int pitch, velocity;
+        StemType stem;
+    };
+    std::array<LateNote, 128> late {};
+    size_t numLate = 0;
+
+    const double phraseLength = getPhraseLengthBeats();
+    double position = wrapIntoPhrase (from, phraseLength);
+    double remaining = to - from;
+
+    while (remaining > 0.0)
+    {
+        const double segmentEnd = std::min (position + remaining, phraseLength);
+        auto it = std::lower_bound (scheduledEvents.begin(), scheduledEvents.end(), position,
+                                    [] (const ScheduledNoteEvent& e, double beat) { return e.beat < beat; });
+        for (; it != scheduledEvents.end() && it->beat < segmentEnd; ++it)
         {
-            emitNoteOff (block, it->pitch, sample);
-            isSounding = false;
+            if (it->isNoteOn)
+            {
+                if (numLate < late.size())
+                    late[numLate++] = { it->pitch, it->velocity, it->stem };
+                continue;
+            }
+
+            const auto startedInGap = std::find_if (late.begin(), late.begin() + (std::ptrdiff_t) numLate,
+                                                    [&] (const LateNote& n) { return n.pitch == it->pitch && n.stem == it->stem; });
+            if (startedInGap != late.begin() + (std::ptrdiff_t) numLate)
+                *startedInGap = late[--numLate];
+            else
+                emitNoteOff (block, phraseHolds, it->pitch, 0, it->stem);
+        }
+
+        remaining -= segmentEnd - position;
+        position = segmentEnd;
+        if (position >= phraseLength)
+        {
+            // The phrase wrapped inside the gap, and every note ends at its end.
+            silence (block, phraseHolds, 0);
+            numLate = 0;
+            position = 0.0;
         }
     }
+
+    for (size_t i = 0; i < numLate; ++i)
+        emitNoteOn (block, phraseHolds, late[i].pitch, late[i].velocity, 0, late[i].stem);
 }
 
 int KorvuAudioProcessor::findSlotAt (double beat) const noexcept
@@ -191,16 +249,16 @@ void KorvuAudioProcessor::renderHeldSlotLocked (BlockContext& block)
     double next = 0.0;
     if (position + blockBeats < end)
     {
-        renderRange (block, position, position + blockBeats, 0.0, slotSounding);
+        renderRange (block, position, position + blockBeats, 0.0, slotHolds);
         next = position + blockBeats;
     }
     else
     {
-        renderRange (block, position, end, 0.0, slotSounding);
+        renderRange (block, position, end, 0.0, slotHolds);
         const double wrapAt = end - position;
-        silenceSlotNotes (block, samplesForBeats (block, wrapAt));
+        silence (block, slotHolds, samplesForBeats (block, wrapAt));
         next = start + std::fmod (position + blockBeats - end, std::max (end - start, 0.5));
-        renderRange (block, start, next, wrapAt, slotSounding);
+        renderRange (block, start, next, wrapAt, slotHolds);
     }
     slotPerformanceBeat = next;
     heldSlotBeat.store (next);
@@ -213,7 +271,7 @@ void KorvuAudioProcessor::renderHeldSlotLocked (BlockContext& block)
         }
         else
         {
-            silenceSlotNotes (block, std::clamp (slotReleaseCountdown - 1, 0, block.numSamples - 1));
+            silence (block, slotHolds, std::clamp (slotReleaseCountdown - 1, 0, block.numSamples - 1));
             slotPerformanceActive = false;
             slotPerformanceSlot = -1;
             slotReleaseCountdown = 0;
@@ -224,12 +282,7 @@ void KorvuAudioProcessor::renderHeldSlotLocked (BlockContext& block)
 
 void KorvuAudioProcessor::renderAuditionLocked (BlockContext& block)
 {
-    const auto stopSounding = [this, &block] (int sample)
-    {
-        for (int pitch : auditionSounding)
-            emitNoteOff (block, pitch, sample);
-        auditionSounding.clear();
-    };
+    const auto stopSounding = [this, &block] (int sample) { silence (block, auditionHolds, sample); };
 
     if (auditionPending)
     {
@@ -239,9 +292,7 @@ void KorvuAudioProcessor::renderAuditionLocked (BlockContext& block)
             const auto& note = auditionNotes[i];
             // Strummed like the phrase: each note at its humanised offset.
             const auto stem = (i == 0 && note.pitch < 52) ? StemType::Bass : StemType::Chords;
-            emitNoteOn (block, note.pitch, note.velocity, samplesForBeats (block, note.offsetBeats), stem);
-            if (isValidMidiPitch (note.pitch) && auditionSounding.size() < auditionSounding.capacity())
-                auditionSounding.push_back (note.pitch);
+            emitNoteOn (block, auditionHolds, note.pitch, note.velocity, samplesForBeats (block, note.offsetBeats), stem);
         }
         auditionRemainingSamples = auditionHold ? -1 : (int) (sampleRate * 0.85);
         auditionPending = false;
@@ -267,12 +318,11 @@ void KorvuAudioProcessor::renderAuditionLocked (BlockContext& block)
     }
 }
 
-double KorvuAudioProcessor::renderPhraseLocked (BlockContext& block, double position, bool hostRunning)
+double KorvuAudioProcessor::renderPhraseLocked (BlockContext& block, double position, double length, double offsetBeats, bool hostRunning)
 {
     const double phraseLength = getPhraseLengthBeats();
-    const double blockBeats = block.blockBeats;
     const double from = wrapIntoPhrase (position, phraseLength);
-    const double end = from + blockBeats;
+    const double end = from + std::max (length, 0.0);
 
     const int pending = pendingSlot.load();
     const double nextBeat = std::floor (from) + 1.0;
@@ -280,34 +330,50 @@ double KorvuAudioProcessor::renderPhraseLocked (BlockContext& block, double posi
     if (pending >= 0 && (size_t) pending < events.size() && ! hostRunning && end >= nextBeat)
     {
         // A jump waits for the next beat so it lands in time.
-        renderRange (block, from, nextBeat, 0.0, phraseSounding);
-        const double jumpOffset = nextBeat - from;
+        renderRange (block, from, nextBeat, offsetBeats, phraseHolds);
+        const double jumpOffset = nextBeat - from + offsetBeats;
         silenceAll (block, samplesForBeats (block, jumpOffset));
         const double target = events[(size_t) pending].startBeat;
         const double reached = std::min (target + (end - nextBeat), phraseLength);
-        renderRange (block, target, reached, jumpOffset, phraseSounding);
+        renderRange (block, target, reached, jumpOffset, phraseHolds);
         pendingSlot.store (-1);
         return reached;
     }
 
     if (end < phraseLength)
     {
-        renderRange (block, from, end, 0.0, phraseSounding);
+        renderRange (block, from, end, offsetBeats, phraseHolds);
         return end;
     }
 
-    renderRange (block, from, phraseLength, 0.0, phraseSounding);
-    const double wrapOffset = phraseLength - from;
-    silenceAll (block, samplesForBeats (block, wrapOffset));
+    // Every note of the phrase ends at its end; held chords and auditions are
+    // not the phrase's and ring on.
+    renderRange (block, from, phraseLength, offsetBeats, phraseHolds);
+    const double wrapOffset = phraseLength - from + offsetBeats;
+    silence (block, phraseHolds, samplesForBeats (block, wrapOffset));
 
     if (looping.load() || hostRunning)
     {
-        renderRange (block, 0.0, end - phraseLength, wrapOffset, phraseSounding);
+        renderRange (block, 0.0, end - phraseLength, wrapOffset, phraseHolds);
         return end - phraseLength;
     }
 
     playing.store (false);
     return 0.0;
+}
+
+double KorvuAudioProcessor::renderHostBlockLocked (BlockContext& block, const HostClockFollower::Block& clock)
+{
+    using Step = HostClockFollower::Step;
+    if (clock.step == Step::catchUp)
+    {
+        catchUpPhraseLocked (block, clock.from, clock.origin);
+        return renderPhraseLocked (block, clock.origin, clock.to - clock.origin, 0.0, true);
+    }
+
+    // Resuming starts where the last block ended, a hair before or after the
+    // host's position for this block's first sample.
+    return renderPhraseLocked (block, clock.from, clock.to - clock.from, clock.from - clock.origin, true);
 }
 
 //==============================================================================
@@ -330,7 +396,7 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         double tempo = bpm.load();
         bool run = playing.load();
         bool hostRunning = false;
-        double position = playheadBeat;
+        std::optional<double> hostBeat;
 
         if (syncToHost && host.hasPosition)
         {
@@ -341,7 +407,7 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             }
             if (host.isPlaying && host.ppq.has_value())
             {
-                position = *host.ppq;
+                hostBeat = host.ppq;
                 hostDriven = true;
                 playing.store (true);
                 run = hostRunning = true;
@@ -367,22 +433,31 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             flushAllPending = true;
         }
 
-        // The host jumped (a loop or a locate): what sounded belongs to the old place.
-        const double phraseLength = getPhraseLengthBeats();
-        if (hostRunning && lastBlockEndBeat >= 0.0)
-        {
-            const double drift = std::abs (wrapIntoPhrase (position, phraseLength) - lastBlockEndBeat);
-            if (drift > 0.0001 && std::abs (drift - phraseLength) > 0.0001)
-                flushAllPending = true;
-        }
-
         const double samplesPerBeat = 60.0 * sampleRate / tempo;
         RecordingBlock recording { recordingState.load(), numSamples, samplesPerBeat, -1 };
         BlockContext block { recording, generatedMidi, numSamples, samplesPerBeat, numSamples / samplesPerBeat };
 
+        HostClockFollower::Block clock;
+        if (hostBeat.has_value())
+        {
+            clock = hostClock.follow (*hostBeat, numSamples, samplesPerBeat, sampleRate);
+            // A loop or a locate: what sounded belongs to the old place.
+            if (clock.step == HostClockFollower::Step::relocate)
+                flushAllPending = true;
+        }
+        else if (hostRunning)
+        {
+            hostClock.advanceWithoutPosition (numSamples, samplesPerBeat);
+        }
+        else
+        {
+            hostClock.reset();
+        }
+
         // Notes arriving on the MIDI input join a live take too.
         recordIncomingMidi (recording, midi);
 
+        adoptStemChannels (block);
         if (flushAllPending)
         {
             silenceAll (block, 0);
@@ -390,7 +465,7 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         }
         if (slotFlushPending)
         {
-            silenceSlotNotes (block, 0);
+            silence (block, slotHolds, 0);
             slotFlushPending = false;
         }
 
@@ -399,18 +474,18 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
         if (run && ! events.empty())
         {
-            position = renderPhraseLocked (block, position, hostRunning);
-            playheadBeat = position;
-            displayBeat.store (position);
-            highlightedSlot.store (findSlotAt (position));
-            lastBlockEndBeat = hostRunning ? wrapIntoPhrase (position, phraseLength) : -1.0;
+            if (hostBeat.has_value())
+                playheadBeat = renderHostBlockLocked (block, clock);
+            else
+                playheadBeat = renderPhraseLocked (block, playheadBeat, block.blockBeats, 0.0, hostRunning);
+            displayBeat.store (playheadBeat);
+            highlightedSlot.store (findSlotAt (playheadBeat));
         }
         else
         {
-            silencePhraseNotes (block);
+            silence (block, phraseHolds, 0);
             if (! run && auditionRemainingSamples == 0)
                 highlightedSlot.store (-1);
-            lastBlockEndBeat = -1.0;
         }
 
         advanceRecordingClock (recording);

@@ -32,6 +32,9 @@ void KorvuAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty ("preset", (int) previewSynth.getPreset(), nullptr);
     state.setProperty ("bpm", bpm.load(), nullptr);
     state.setProperty ("hostSync", hostSyncEnabled.load(), nullptr);
+    state.setProperty ("chordsChannel", getStemChannel (StemType::Chords), nullptr);
+    state.setProperty ("bassChannel", getStemChannel (StemType::Bass), nullptr);
+    state.setProperty ("toplineChannel", getStemChannel (StemType::Topline), nullptr);
 
     // The progression itself, so a reopened project plays the chords the user
     // arranged rather than a fresh random phrase.
@@ -85,6 +88,10 @@ void KorvuAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 
     bpm.store (SettingRanges::clampBpm ((double) state.getProperty ("bpm", 92.0)));
     hostSyncEnabled.store ((bool) state.getProperty ("hostSync", true));
+    // States saved before stems had channels play everything on channel 1, as they did.
+    setStemChannel (StemType::Chords, readInt ("chordsChannel", 1));
+    setStemChannel (StemType::Bass, readInt ("bassChannel", 1));
+    setStemChannel (StemType::Topline, readInt ("toplineChannel", 1));
 
     // A saved progression comes back exactly; without one (an older state, or
     // one that does not check out) a new phrase is generated for the settings.

@@ -17,4 +17,7 @@ inline float clampUnit (float value) noexcept { return value >= 0.0f ? std::min 
 /** 20..999 bpm; a value that is not a number becomes the low end. */
 inline double clampBpm (double value) noexcept { return value >= 20.0 ? std::min (value, 999.0) : 20.0; }
 
+/** MIDI channels 1..16. */
+inline int clampMidiChannel (int value) noexcept { return std::clamp (value, 1, 16); }
+
 } // namespace Korvu::SettingRanges

@@ -66,6 +66,7 @@ TEST_F (SettingsMenuTest, WithoutAnUpdateTheMenuOffersACheckAndTheAutomaticCheck
     const std::vector<Entry> expected {
         { 0, "Korvu" + dot + "by Oskel Audio" },
         { 2, "Export Full Performance MIDI..." },
+        { 0, "MIDI Output Channels" },
         { 0, "Updates" + dot + "Korvu v1.0.0 (Build 37)" },
         { 24, "Check for Updates..." },
         { 25, "Automatically Check for Updates", true },
@@ -82,12 +83,59 @@ TEST_F (SettingsMenuTest, AKnownUpdateIsOfferedAtTheTopAndInPlaceOfTheCheck)
         { 20, "Update Available: Korvu v1.2.0 (Build 40) - Install Update..." },
         { 0, "Korvu" + dot + "by Oskel Audio" },
         { 2, "Export Full Performance MIDI..." },
+        { 0, "MIDI Output Channels" },
         { 0, "Updates" + dot + "Korvu v1.0.0 (Build 37)" },
         { 20, "Install Update (v1.2.0 (Build 40))..." },
         { 25, "Automatically Check for Updates", false },
         { 26, "User Guide & Help..." },
     };
     EXPECT_EQ (entriesOf (editor->buildSettingsMenu()), expected);
+}
+
+TEST_F (SettingsMenuTest, EachStemCanBeSentOnItsOwnChannel)
+{
+    const auto findSubMenu = [] (const juce::PopupMenu& menu, const juce::String& prefix) -> const juce::PopupMenu*
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().text.startsWith (prefix) && it.getItem().subMenu != nullptr)
+                return it.getItem().subMenu.get();
+        return nullptr;
+    };
+    const auto tickedChannelOf = [&] (const juce::String& stem)
+    {
+        const auto settings = editor->buildSettingsMenu();
+        const auto* channels = findSubMenu (settings, "MIDI Output Channels");
+        const auto* stemMenu = channels != nullptr ? findSubMenu (*channels, stem + " (") : nullptr;
+        std::vector<int> ticked;
+        if (stemMenu != nullptr)
+            for (const auto& entry : entriesOf (*stemMenu))
+                if (entry.ticked)
+                    ticked.push_back (entry.text.fromLastOccurrenceOf (" ", false, false).getIntValue());
+        return ticked;
+    };
+
+    for (const auto* stem : { "Chords", "Bass", "Topline" })
+        EXPECT_EQ (tickedChannelOf (stem), std::vector<int> { 1 }) << stem;
+
+    // Bass to channel 2, topline to channel 16: the ids of those entries.
+    const auto settings = editor->buildSettingsMenu();
+    const auto* channels = findSubMenu (settings, "MIDI Output Channels");
+    ASSERT_NE (channels, nullptr);
+    const auto idOf = [&] (const juce::String& stem, const juce::String& text)
+    {
+        for (const auto& entry : entriesOf (*findSubMenu (*channels, stem + " (")))
+            if (entry.text == text)
+                return entry.id;
+        return 0;
+    };
+    editor->handleSettingsResult (idOf ("Bass", "Channel 2"));
+    editor->handleSettingsResult (idOf ("Topline", "Channel 16"));
+
+    EXPECT_EQ (processor.getStemChannel (Korvu::StemType::Chords), 1);
+    EXPECT_EQ (processor.getStemChannel (Korvu::StemType::Bass), 2);
+    EXPECT_EQ (processor.getStemChannel (Korvu::StemType::Topline), 16);
+    EXPECT_EQ (tickedChannelOf ("Bass"), std::vector<int> { 2 });
+    EXPECT_EQ (tickedChannelOf ("Topline"), std::vector<int> { 16 });
 }
 
 TEST_F (SettingsMenuTest, AutomaticCheckToggleIsSavedForTheNextSession)

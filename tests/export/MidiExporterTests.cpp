@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cmath>
 
 using namespace Korvu;
@@ -189,6 +191,31 @@ TEST (MidiFileContent, ARestruckPitchIsEndedBeforeItStartsAgain)
     const std::vector<NoteEvent> expected { { 0, true, 60, 100 }, { 960, false, 60, 0 }, { 960, true, 60, 100 }, { 2880, false, 60, 0 } };
     EXPECT_EQ (std::vector<NoteEvent> (events.begin(), events.begin() + 3), std::vector<NoteEvent> (expected.begin(), expected.begin() + 3));
     EXPECT_EQ (events.back(), expected.back());
+}
+
+TEST (MidiFileContent, EachStemIsWrittenOnItsChannel)
+{
+    // The chords and the topline hold pitch 72 at once; on their own channels
+    // neither one's note-off may end the other's note.
+    const std::vector<PerformedNote> notes { note (40, 0, 4, StemType::Bass), note (72, 0, 4, StemType::Chords),
+                                             note (72, 1, 1, StemType::Topline) };
+    const StemChannels channels { 1, 1, 2, 3 };
+    const auto file = MidiExporter::buildMidiFileFromPerformance (notes, StemType::All, 92.0, 1, channels);
+
+    std::map<std::pair<int, bool>, std::vector<int>> ticksByChannel;  // (channel, on) -> ticks of pitch 72 and 40
+    const auto* track = file.getTrack (0);
+    for (int i = 0; i < track->getNumEvents(); ++i)
+    {
+        const auto& m = track->getEventPointer (i)->message;
+        if (m.isNoteOnOrOff())
+            ticksByChannel[{ m.getChannel(), m.isNoteOn() }].push_back ((int) m.getTimeStamp());
+    }
+    const std::map<std::pair<int, bool>, std::vector<int>> expected {
+        { { 1, true }, { 0 } }, { { 1, false }, { 3835 } },   // the chord's 72, to just before the bar end
+        { { 2, true }, { 0 } }, { { 2, false }, { 3835 } },   // the bass, ending just before the bar
+        { { 3, true }, { 960 } }, { { 3, false }, { 1920 } }  // the topline's 72
+    };
+    EXPECT_EQ (ticksByChannel, expected);
 }
 
 TEST (MidiFileContent, ATrackNamePerStem)

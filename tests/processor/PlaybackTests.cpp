@@ -1,4 +1,4 @@
-#include "ProcessorHarness.h"
+#include "NoteStreamCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -51,18 +51,19 @@ TEST (Playback, ScheduledNotesLandOnTheirExactSamples)
         (n.isOn ? emittedOns : emittedOffs).insert (keyOf (n));
 
     EXPECT_EQ (emittedOns, expectedOns);
-    for (const auto& off : expectedOffs)
-    {
-        EXPECT_GE (emittedOffs.count (off), expectedOffs.count (off))
-            << "note-off of pitch " << std::get<1> (off) << " at sample " << std::get<0> (off);
-    }
+    // A pitch that another note still holds gets no note-off of its own, so
+    // every note-off lands on a scheduled one, and no note is cut or left on.
+    for (const auto& off : emittedOffs)
+        EXPECT_GT (expectedOffs.count (off), 0u) << "note-off of pitch " << std::get<1> (off) << " at sample " << std::get<0> (off);
+    const auto report = KorvuTest::checkNoteStream (emitted, KorvuTest::expectedNotesOf (processor, 24000.0, 32.0), 0.5, 16.0 * kRate);
+    EXPECT_TRUE (report.clean()) << report.summary();
 }
 
 TEST (Playback, ANoteOffComesBeforeANoteOnAtTheSameSample)
 {
     ProcessorHarness harness (kRate);
-    harness.processor.setPlayStyle (PlayStyle::MorphingArp);
-    harness.processor.setMotion (1.0f);
+    // Strummed chords end a pitch on the very sample where the next chord strikes it again.
+    harness.processor.setPlayStyle (PlayStyle::GuitarStrum);
     harness.processor.setPlaying (true);
     const auto emitted = harness.runSeconds (30.0, 480);
 

@@ -43,6 +43,7 @@ struct EmittedNote
     int pitch = 0;
     int velocity = 0;
     bool isOn = false;
+    int channel = 1;
 };
 
 /** Drives a processor block by block like a host, keeping a sample clock. */
@@ -68,9 +69,9 @@ public:
         {
             const auto message = metadata.getMessage();
             if (message.isNoteOn())
-                notes.push_back ({ clock + metadata.samplePosition, message.getNoteNumber(), message.getVelocity(), true });
+                notes.push_back ({ clock + metadata.samplePosition, message.getNoteNumber(), message.getVelocity(), true, message.getChannel() });
             else if (message.isNoteOff())
-                notes.push_back ({ clock + metadata.samplePosition, message.getNoteNumber(), 0, false });
+                notes.push_back ({ clock + metadata.samplePosition, message.getNoteNumber(), 0, false, message.getChannel() });
         }
         clock += numSamples;
         return notes;

@@ -53,7 +53,8 @@ std::vector<double> settingsOf (const KorvuAudioProcessor& p)
              (double) p.getLengthBars(), p.getSpice(), p.getSpread(), p.getSpace(), (double) p.getPlayStyle(),
              (double) p.getArpPattern(), (double) p.getBassStyle(), (double) p.getToplineMode(), (double) p.getEnergyArc(),
              p.getMotion(), p.getFeel(), (double) p.getOctaveShift(), (double) p.getInstrumentPreset(), p.getBpm(),
-             p.isHostSyncEnabled() ? 1.0 : 0.0 };
+             p.isHostSyncEnabled() ? 1.0 : 0.0, (double) p.getStemChannel (StemType::Chords),
+             (double) p.getStemChannel (StemType::Bass), (double) p.getStemChannel (StemType::Topline) };
 }
 
 void changeEverything (KorvuAudioProcessor& p)
@@ -77,6 +78,9 @@ void changeEverything (KorvuAudioProcessor& p)
     p.setInstrumentPreset (InstrumentPreset::GlassCeleste);
     p.setBpm (133.5);
     p.setHostSyncEnabled (false);
+    p.setStemChannel (StemType::Chords, 3);
+    p.setStemChannel (StemType::Bass, 2);
+    p.setStemChannel (StemType::Topline, 16);
     p.generateNewPhrase (777u);
     p.toggleSlotLock (1);
     p.splitChordSlot (0);
@@ -111,9 +115,9 @@ TEST (SavedState, WritesEverySettingAsAnAttributeOfKorvuState)
 
     const char* names[] { "key", "scale", "mood", "phrasing", "lengthBars", "spice", "spread", "space", "playStyle",
                           "arpPattern", "bassStyle", "toplineMode", "energyArc", "motion", "feel", "octaveShift",
-                          "preset", "bpm", "hostSync" };
-    ASSERT_GE (xml->getNumAttributes(), 19);
-    for (int i = 0; i < 19; ++i)
+                          "preset", "bpm", "hostSync", "chordsChannel", "bassChannel", "toplineChannel" };
+    ASSERT_GE (xml->getNumAttributes(), 22);
+    for (int i = 0; i < 22; ++i)
         EXPECT_EQ (xml->getAttributeName (i), names[i]) << "attributes keep their order";
     EXPECT_EQ (xml->getIntAttribute ("mood"), 5);
     EXPECT_EQ (xml->getIntAttribute ("preset"), 6);
@@ -139,8 +143,9 @@ TEST (SavedState, ValuesOutsideTheirRangesAreClamped)
     restore (processor, blockFromXml ("<KorvuState key=\"40\" scale=\"-3\" mood=\"99\" phrasing=\"7\" lengthBars=\"40\""
                                       " spice=\"3.5\" spread=\"-1\" space=\"1.5\" playStyle=\"12\" arpPattern=\"-9\""
                                       " bassStyle=\"8\" toplineMode=\"5\" energyArc=\"77\" motion=\"nan\" feel=\"2\""
-                                      " octaveShift=\"-7\" preset=\"31\" bpm=\"5000\" hostSync=\"0\"/>"));
-    const std::vector<double> expected { 11, 0, 11, 3, 16, 1, 0, 1, 5, 0, 3, 3, 4, 0, 1, -2, 7, 999, 0 };
+                                      " octaveShift=\"-7\" preset=\"31\" bpm=\"5000\" hostSync=\"0\""
+                                      " chordsChannel=\"0\" bassChannel=\"17\" toplineChannel=\"-4\"/>"));
+    const std::vector<double> expected { 11, 0, 11, 3, 16, 1, 0, 1, 5, 0, 3, 3, 4, 0, 1, -2, 7, 999, 0, 1, 16, 1 };
     EXPECT_EQ (settingsOf (processor), expected);
 
     // The engines stay inside their tables: the restored phrase renders and plays.

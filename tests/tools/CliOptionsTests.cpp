@@ -74,6 +74,10 @@ TEST (CliOptions, NumbersAreCheckedAgainstTheirRanges)
     EXPECT_EQ (parse ({ "--motion", "nan" }).kind, ParsedCommand::Kind::error);
     EXPECT_EQ (parse ({ "--feel", " 0.5" }).kind, ParsedCommand::Kind::error);
     EXPECT_EQ (parse ({ "--stem", "bass" }).options.stem, Korvu::StemType::Bass);
+    EXPECT_EQ (parse ({ "--bass-channel", "2", "--topline-channel", "16" }).options.channels,
+               (Korvu::StemChannels { 1, 1, 2, 16 }));
+    EXPECT_EQ (parse ({ "--chords-channel", "17" }).kind, ParsedCommand::Kind::error);
+    EXPECT_EQ (parse ({ "--bass-channel", "0" }).kind, ParsedCommand::Kind::error);
 }
 
 TEST (CliOptions, AnOutputOptionReplacesThePrintedJson)

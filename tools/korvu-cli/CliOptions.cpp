@@ -226,6 +226,12 @@ namespace
             integerOption ("--octave", "octave shift, -2..2", -2, 2, [] (GenerateOptions& o, long long v) { o.octave = (int) v; }),
             choiceOption ("--preset", "preview instrument", choiceOf<InstrumentPreset> (kNumInstrumentPresets, PreviewSynth::getPresetDisplayName), &GenerateOptions::preset),
             numberOption ("--space", "echo and reverb amount, 0..1", 0.0, 1.0, &GenerateOptions::space),
+            integerOption ("--chords-channel", "MIDI channel of the chords stem, 1..16", 1, 16,
+                           [] (GenerateOptions& o, long long v) { o.channels[(size_t) StemType::Chords] = (int) v; }),
+            integerOption ("--bass-channel", "MIDI channel of the bass stem, 1..16", 1, 16,
+                           [] (GenerateOptions& o, long long v) { o.channels[(size_t) StemType::Bass] = (int) v; }),
+            integerOption ("--topline-channel", "MIDI channel of the topline stem, 1..16", 1, 16,
+                           [] (GenerateOptions& o, long long v) { o.channels[(size_t) StemType::Topline] = (int) v; }),
             pathOption ("--json", "write the phrase as JSON to a file, or - for standard output", &GenerateOptions::jsonPath),
             pathOption ("--midi", "write the performance as a Standard MIDI File", &GenerateOptions::midiPath),
             { "--stem", "stem of the MIDI file: all, chords, bass or topline", [] (GenerateOptions& o, const std::string& v)

@@ -32,6 +32,7 @@ struct GenerateOptions
     int octave = 0;
     int preset = 6;
     float space = 0.5f;
+    Korvu::StemChannels channels = Korvu::kAllStemsOnChannelOne;  // indexed by stem
 
     std::optional<std::string> jsonPath;  // "-" for standard output
     std::optional<std::string> midiPath;

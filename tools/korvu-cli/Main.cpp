@@ -44,6 +44,8 @@ void applySettings (KorvuAudioProcessor& processor, const KorvuCli::GenerateOpti
     processor.setOctaveShift (o.octave);
     processor.setInstrumentPreset (static_cast<InstrumentPreset> (o.preset));
     processor.setSpace (o.space);
+    for (const auto stem : { StemType::Chords, StemType::Bass, StemType::Topline })
+        processor.setStemChannel (stem, o.channels[(size_t) stem]);
 }
 
 /** Writes through a temporary file beside the target, so a failure leaves nothing half-written. */
@@ -108,7 +110,7 @@ int main (int argc, char* argv[])
         const auto written = writeAtomically (fileFromArgument (*options.midiPath), [&] (const juce::File& f)
         {
             return MidiExporter::writePerformanceMidiToDisk (notes, options.stem, processor.getBpm(),
-                                                             processor.getLengthBars(), f);
+                                                             processor.getLengthBars(), f, processor.getStemChannels());
         });
         if (! written)
             return fail ("cannot write the MIDI file " + *options.midiPath);

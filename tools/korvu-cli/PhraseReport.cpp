@@ -28,6 +28,9 @@ std::string describePhraseAsJson (const Korvu::KorvuAudioProcessor& processor)
     json.key ("motion").valueFloat (processor.getMotion());
     json.key ("feel").valueFloat (processor.getFeel());
     json.key ("octaveShift").value (processor.getOctaveShift());
+    json.key ("chordsChannel").value (processor.getStemChannel (Korvu::StemType::Chords));
+    json.key ("bassChannel").value (processor.getStemChannel (Korvu::StemType::Bass));
+    json.key ("toplineChannel").value (processor.getStemChannel (Korvu::StemType::Topline));
     json.endObject();
 
     const bool preferFlats = processor.preferFlatsForCurrentKey();
@@ -72,6 +75,22 @@ std::string describePhraseAsJson (const Korvu::KorvuAudioProcessor& processor)
         json.key ("lengthBeats").value (note.lengthBeats);
         json.key ("stem").value ((int) note.stem);
         json.key ("slotIndex").value (note.slotIndex);
+        json.endObject();
+    }
+    json.endArray();
+
+    // What the plug-in actually plays: the performance clipped into the loop,
+    // as note-on and note-off events in beats from the phrase start.
+    json.key ("schedule").beginArray();
+    for (const auto& event : processor.getScheduledEventsSnapshot())
+    {
+        json.beginObject();
+        json.key ("beat").value (event.beat);
+        json.key ("pitch").value (event.pitch);
+        json.key ("velocity").value (event.velocity);
+        json.key ("noteOn").value (event.isNoteOn);
+        json.key ("stem").value ((int) event.stem);
+        json.key ("channel").value (processor.getStemChannel (event.stem));
         json.endObject();
     }
     json.endArray();
