@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -14,6 +15,11 @@
 
 namespace KorvuHostTest
 {
+
+/** The MIDI channel of each of Korvu's stems, by its stem number (chords 1,
+    bass 2, topline 3; 0 is unused). */
+using StemChannels = std::array<int, 4>;
+constexpr StemChannels kDefaultStemChannels { 1, 1, 1, 1 };
 
 /** How the host states its position: the PPQ rounded to a tick grid (0:
     exact) plus a random error of up to jitterSamples either way. */
@@ -62,6 +68,7 @@ struct Scenario
     std::vector<HostEvent> events;  // in the order they happen
     double endBeat = 34.0;          // the host stops once every event happened and its position passed this
     std::uint32_t seed = 1;
+    StemChannels stemChannels = kDefaultStemChannels;
 };
 
 /** One stretch of the host timeline without relocation: the host plays on

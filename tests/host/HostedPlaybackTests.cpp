@@ -3,6 +3,7 @@
 // skipped cycles, loops, locates, tempo changes, stops and starts.
 
 #include "HostSession.h"
+#include "HostStateWrapping.h"
 #include "HostedPlugin.h"
 #include "PlaybackCheck.h"
 #include "Reference.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <limits>
 
 namespace KorvuHostTest
@@ -61,6 +63,9 @@ const Scenario kScenarios[] = {
       { { Kind::tempo, 6.0, 120.0, 1 }, { Kind::tempo, 12.0, 80.0, 1 }, { Kind::tempo, 20.0, 137.5, 1 } }, 34.0, 12 },
     { "StopAndStart", kTicks1920Jitter, 64, 2048, 92.0,
       { { Kind::stopStart, 5.0, kWhereItStopped, 20 }, { Kind::stopStart, 13.0, 22.0, 6 } }, 34.0, 13 },
+    // Stems on channels of their own: a pitch two stems share sounds twice, and each ends on its own.
+    { "StemsOnTheirOwnChannels", kTicks1920Jitter, 64, 2048, 92.0,
+      { { Kind::loop, 14.0, 6.0, 1 }, { Kind::skip, 20.0, 0.0, 2, Covers::noteEnd } }, 34.0, 14, { 1, 3, 2, 16 } },
 };
 
 struct Case
@@ -86,6 +91,31 @@ std::string joinLines (const std::vector<std::string>& lines)
     return text;
 }
 
+/** Sets the stems' channels as a host restoring a project would: through the state. */
+bool setStemChannels (Format format, juce::AudioPluginInstance& instance, const StemChannels& channels)
+{
+    juce::MemoryBlock hostState;
+    instance.getStateInformation (hostState);
+    const auto korvuState = extractPluginState (format, hostState);
+    if (! korvuState)
+        return false;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (korvuState->getData(), (int) korvuState->getSize());
+    if (xml == nullptr)
+        return false;
+
+    xml->setAttribute ("chordsChannel", channels[1]);
+    xml->setAttribute ("bassChannel", channels[2]);
+    xml->setAttribute ("toplineChannel", channels[3]);
+    juce::MemoryBlock changed;
+    juce::AudioProcessor::copyXmlToBinary (*xml, changed);
+
+    const auto wrapped = wrapPluginState (format, hostState, changed);
+    if (! wrapped)
+        return false;
+    instance.setStateInformation (wrapped->getData(), (int) wrapped->getSize());
+    return true;
+}
+
 class HostedPlayback : public ::testing::TestWithParam<Case>
 {
 };
@@ -104,6 +134,11 @@ TEST_P (HostedPlayback, EveryScheduledNoteSoundsInTimeAndForItsLength)
     auto instance = host.create (format, HostSession::kSampleRate, HostSession::kMaximumBlock, error);
     ASSERT_NE (instance, nullptr) << error;
 
+    if (scenario->stemChannels != kDefaultStemChannels)
+    {
+        ASSERT_TRUE (setStemChannels (format, *instance, scenario->stemChannels));
+    }
+
     HostSession session (*scenario, schedule, reference->phraseBeats);
     instance->setPlayHead (&session);
     BlockRunner runner (*instance, HostSession::kMaximumBlock);
@@ -111,8 +146,9 @@ TEST_P (HostedPlayback, EveryScheduledNoteSoundsInTimeAndForItsLength)
     instance->releaseResources();
     ASSERT_TRUE (session.hasFinished()) << joinLines (session.getLog());
 
-    const auto expected = expectPlayback (schedule, reference->phraseBeats, session.getSegments());
+    const auto expected = expectPlayback (schedule, reference->phraseBeats, session.getSegments(), scenario->stemChannels);
     const auto report = comparePlayback (expected, runner.getOutput(), session.getPlacementBound());
+    std::cout << getFormatName (format) << " " << scenario->name << ": " << report.summarise() << std::endl;
     EXPECT_TRUE (report.passed()) << getFormatName (format) << ", " << scenario->name << " (clock " << scenario->clock.name
                                   << "): " << report.describe() << "\n  host:" << joinLines (session.getLog());
 }

@@ -52,8 +52,8 @@ std::vector<OutputEvent> playPhrase (juce::AudioPluginInstance& instance, const 
     session.run (runner);
     instance.setPlayHead (nullptr);
 
-    report = comparePlayback (expectPlayback (expected, reference.phraseBeats, session.getSegments()), runner.getOutput(),
-                              session.getPlacementBound());
+    report = comparePlayback (expectPlayback (expected, reference.phraseBeats, session.getSegments(), kDefaultStemChannels),
+                              runner.getOutput(), session.getPlacementBound());
     return runner.getOutput();
 }
 

@@ -9,12 +9,8 @@
 namespace KorvuHostTest
 {
 
-int getStemChannel (int)
-{
-    return 1;
-}
-
-ExpectedPlayback expectPlayback (const Schedule& schedule, double phraseBeats, const std::vector<Segment>& segments)
+ExpectedPlayback expectPlayback (const Schedule& schedule, double phraseBeats, const std::vector<Segment>& segments,
+                                 const StemChannels& stemChannels)
 {
     ExpectedPlayback expected;
     const auto notes = pairNotes (schedule);
@@ -64,7 +60,7 @@ ExpectedPlayback expectPlayback (const Schedule& schedule, double phraseBeats, c
                     ++expected.droppedInGaps;
                     continue;
                 }
-                expected.notes.push_back ({ getStemChannel (note.stem), note.pitch, on, off, note.on, late, endsLate });
+                expected.notes.push_back ({ stemChannels[(size_t) std::clamp (note.stem, 0, 3)], note.pitch, on, off, note.on, late, endsLate });
             }
         }
     }
@@ -241,6 +237,16 @@ PlaybackReport comparePlayback (const ExpectedPlayback& expected, const std::vec
         report.unexpected += (int) (timeline.played.size() - next);
     }
     return report;
+}
+
+std::string PlaybackReport::summarise() const
+{
+    std::ostringstream text;
+    text << playedNoteOns << "/" << expectedNoteOns << " note-ons, " << playedIntervals << "/" << expectedIntervals
+         << " sounding intervals, worst start error " << worstStartError << " and end error " << worstEndError
+         << " samples (bound " << bound << "), " << cutShort << " cut short, " << lateNotes << " late starts, " << lateEnds
+         << " late ends, " << droppedNotes << " dropped";
+    return text.str();
 }
 
 bool PlaybackReport::noteOnsMatch() const

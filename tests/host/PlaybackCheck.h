@@ -10,9 +10,6 @@
 namespace KorvuHostTest
 {
 
-/** The MIDI channel each stem plays on: Korvu's defaults. */
-int getStemChannel (int stem);
-
 /** A note as it should sound in the host's wall-clock samples. */
 struct ExpectedNote
 {
@@ -36,7 +33,8 @@ struct ExpectedPlayback
     int droppedInGaps = 0;
 };
 
-ExpectedPlayback expectPlayback (const Schedule& schedule, double phraseBeats, const std::vector<Segment>& segments);
+ExpectedPlayback expectPlayback (const Schedule& schedule, double phraseBeats, const std::vector<Segment>& segments,
+                                 const StemChannels& stemChannels);
 
 /** How the played MIDI compares with what should have sounded. Notes are
     compared as sounding intervals per channel and pitch, as a synth hears
@@ -70,6 +68,8 @@ struct PlaybackReport
     bool noteOnsMatch() const;
     bool passed() const;
     std::string describe() const;
+    /** One line with the numbers that matter, for passing runs too. */
+    std::string summarise() const;
 };
 
 PlaybackReport comparePlayback (const ExpectedPlayback& expected, const std::vector<OutputEvent>& played, double bound);
