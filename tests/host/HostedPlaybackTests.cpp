@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P (HostClocks, HostedPlayback, ::testing::ValuesIn (allCa
                           [] (const ::testing::TestParamInfo<Case>& param)
                           { return std::string (getFormatName (param.param.format)) + "_" + param.param.scenario->name; });
 
-TEST (HostReference, DefaultInstanceHoldsTheSeed1337PhraseAndSeed4242IsAnother)
+TEST (HostReference, DefaultInstanceHoldsTheSeed1337PhraseOfKorvuCliAndSeed4242IsAnother)
 {
     juce::String error;
     const auto* reference = getReference (error);
@@ -168,6 +168,20 @@ TEST (HostReference, DefaultInstanceHoldsTheSeed1337PhraseAndSeed4242IsAnother)
     EXPECT_FALSE (reference->schedules.at ("seed1337").empty());
     EXPECT_EQ (reference->schedules.at ("default"), reference->schedules.at ("seed1337"));
     EXPECT_NE (reference->schedules.at ("seed4242"), reference->schedules.at ("seed1337"));
+
+    // What korvu-cli reports for seed 1337 is what a fresh instance plays (its JSON numbers may round the last digit).
+    const auto cli = runCliSchedule (1337, error);
+    ASSERT_TRUE (cli.has_value()) << error;
+    const auto& own = reference->schedules.at ("default");
+    ASSERT_EQ (cli->size(), own.size());
+    for (size_t i = 0; i < own.size(); ++i)
+    {
+        EXPECT_NEAR ((*cli)[i].beat, own[i].beat, 1.0e-9) << "event " << i;
+        EXPECT_EQ ((*cli)[i].pitch, own[i].pitch) << "event " << i;
+        EXPECT_EQ ((*cli)[i].velocity, own[i].velocity) << "event " << i;
+        EXPECT_EQ ((*cli)[i].isOn, own[i].isOn) << "event " << i;
+        EXPECT_EQ ((*cli)[i].stem, own[i].stem) << "event " << i;
+    }
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "Reference.h"
 
-#include <optional>
 #include <sstream>
 
 namespace KorvuHostTest
@@ -110,6 +109,38 @@ namespace
         return parse (output, error);
     }
 } // namespace
+
+std::optional<Schedule> runCliSchedule (std::uint32_t seed, juce::String& error)
+{
+    juce::ChildProcess cli;
+    if (! cli.start (juce::StringArray { KORVU_CLI, "generate", "--seed", juce::String (seed), "--bpm", juce::String (kRenderBpm),
+                                         "--json", "-" },
+                     juce::ChildProcess::wantStdOut))
+    {
+        error = "cannot start " KORVU_CLI;
+        return std::nullopt;
+    }
+    const auto output = cli.readAllProcessOutput();
+    if (! cli.waitForProcessToFinish (60000) || cli.getExitCode() != 0)
+    {
+        error = "korvu-cli failed";
+        return std::nullopt;
+    }
+
+    const auto json = juce::JSON::parse (output);
+    const auto scheduleVar = json.getProperty ("schedule", {});
+    const auto* events = scheduleVar.getArray();
+    if (events == nullptr)
+    {
+        error = "korvu-cli wrote no schedule";
+        return std::nullopt;
+    }
+
+    Schedule schedule;
+    for (const auto& e : *events)
+        schedule.push_back ({ (double) e["beat"], (int) e["pitch"], (int) e["velocity"], (bool) e["noteOn"], (int) e["stem"] });
+    return schedule;
+}
 
 const Reference* getReference (juce::String& error)
 {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ struct Reference
     std::map<std::string, Schedule> schedules;       // "default", "seed1337", "seed4242"
     std::map<std::string, juce::MemoryBlock> states;  // "seed4242": Korvu's raw state
 };
+
+/** The "schedule" of `korvu-cli generate --seed <seed> --bpm kRenderBpm`, or
+    nothing (and why in error). */
+std::optional<Schedule> runCliSchedule (std::uint32_t seed, juce::String& error);
 
 /** Runs korvu_host_reference once per process; null (and why in error) when it cannot. */
 const Reference* getReference (juce::String& error);
