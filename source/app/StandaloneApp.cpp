@@ -12,6 +12,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include <KorvuBinaryData.h>
+#include <KorvuVersion.h>
 
 namespace Korvu
 {
@@ -22,7 +23,7 @@ public:
     KorvuStandaloneApp() { appProperties.setStorageParameters (StandaloneSettings::makeOptions()); }
 
     const juce::String getApplicationName() override { return "Korvu"; }
-    const juce::String getApplicationVersion() override { return "1.0.0"; }
+    const juce::String getApplicationVersion() override { return KORVU_VERSION_STRING; }
     bool moreThanOneInstanceAllowed() override { return true; }
     void anotherInstanceStarted (const juce::String&) override {}
     void systemRequestedQuit() override { quit(); }

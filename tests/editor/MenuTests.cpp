@@ -66,7 +66,7 @@ TEST_F (SettingsMenuTest, WithoutAnUpdateTheMenuOffersACheckAndTheAutomaticCheck
     const std::vector<Entry> expected {
         { 0, "Korvu" + dot + "by Oskel Audio" },
         { 2, "Export Full Performance MIDI..." },
-        { 0, "Updates" + dot + "Korvu v1.0.0 (Build 37)" },
+        { 0, "Updates" + dot + "Korvu " + KorvuTest::readProjectVersion().label() },
         { 24, "Check for Updates..." },
         { 25, "Automatically Check for Updates", true },
         { 26, "User Guide & Help..." },
@@ -82,7 +82,7 @@ TEST_F (SettingsMenuTest, AKnownUpdateIsOfferedAtTheTopAndInPlaceOfTheCheck)
         { 20, "Update Available: Korvu v1.2.0 (Build 40) - Install Update..." },
         { 0, "Korvu" + dot + "by Oskel Audio" },
         { 2, "Export Full Performance MIDI..." },
-        { 0, "Updates" + dot + "Korvu v1.0.0 (Build 37)" },
+        { 0, "Updates" + dot + "Korvu " + KorvuTest::readProjectVersion().label() },
         { 20, "Install Update (v1.2.0 (Build 40))..." },
         { 25, "Automatically Check for Updates", false },
         { 26, "User Guide & Help..." },
