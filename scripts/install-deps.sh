@@ -13,6 +13,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev
     xvfb xauth openbox
     python3 python3-mido
+    desktop-file-utils
 )
 
 missing=()
