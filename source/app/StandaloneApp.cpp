@@ -1,6 +1,9 @@
 // The standalone application: the plug-in in a window of its own, with the
-// framework's audio and MIDI device handling.
+// framework's audio and MIDI device handling (ALSA or JACK), plus a JACK MIDI
+// port while the audio runs through JACK.
 
+#include "app/JackMidiOutput.h"
+#include "app/Juce7Adaptations.h"
 #include "app/StandaloneSettings.h"
 #include "app/WindowStyle.h"
 #include "theme/OskelLookAndFeel.h"
@@ -17,7 +20,8 @@
 namespace Korvu
 {
 
-class KorvuStandaloneApp : public juce::JUCEApplication
+class KorvuStandaloneApp : public juce::JUCEApplication,
+                           private juce::ChangeListener
 {
 public:
     KorvuStandaloneApp() { appProperties.setStorageParameters (StandaloneSettings::makeOptions()); }
@@ -45,6 +49,19 @@ public:
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> ("Korvu", theme::bgMain, settings, false, juce::String(),
                                                                      nullptr, juce::Array<juce::StandalonePluginHolder::PluginInOuts> {}, true);
 
+        if (auto* holder = mainWindow->getPluginHolder())
+        {
+            // The plug-in plays behind the MIDI tap, which also feeds the JACK MIDI port.
+            if (holder->processor != nullptr)
+            {
+                midiTap = std::make_unique<MidiTapProcessor> (*holder->processor, jackMidi);
+                midiTap->installIn (holder->player);
+            }
+
+            holder->deviceManager.addChangeListener (this);
+            followAudioDevice();
+        }
+
         const auto icon = juce::ImageCache::getFromMemory (KorvuBinaryData::AppIconSmall_png, KorvuBinaryData::AppIconSmall_pngSize);
         if (icon.isValid())
             mainWindow->setIcon (icon);
@@ -67,9 +84,16 @@ public:
         if (mainWindow != nullptr)
         {
             if (auto* holder = mainWindow->getPluginHolder())
+            {
+                holder->deviceManager.removeChangeListener (this);
                 holder->saveAudioDeviceState();
+                // The player lets go of the tap (and the tap of the plug-in) before either goes.
+                holder->stopPlaying();
+            }
+            jackMidi.close();
             mainWindow.reset();
         }
+        midiTap.reset();
 
         appProperties.saveIfNeeded();
 
@@ -78,8 +102,25 @@ public:
     }
 
 private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { followAudioDevice(); }
+
+    /** The JACK MIDI port is there exactly while the audio runs through JACK. */
+    void followAudioDevice()
+    {
+        auto* holder = mainWindow != nullptr ? mainWindow->getPluginHolder() : nullptr;
+        auto* device = holder != nullptr ? holder->deviceManager.getCurrentAudioDevice() : nullptr;
+        const bool onJack = midiTap != nullptr && device != nullptr && device->isOpen() && device->getTypeName() == "JACK";
+
+        if (onJack && ! jackMidi.isOpen() && ! jackMidi.open())
+            DBG ("Korvu: no JACK MIDI port: " << jackMidi.getLastError());
+        else if (! onJack && jackMidi.isOpen())
+            jackMidi.close();
+    }
+
     theme::OskelLookAndFeel lookAndFeel;
     juce::ApplicationProperties appProperties;
+    JackMidiOutput jackMidi;
+    std::unique_ptr<MidiTapProcessor> midiTap;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
 };
 
