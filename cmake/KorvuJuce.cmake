@@ -47,3 +47,12 @@ set_target_properties(korvu_juce PROPERTIES
     VISIBILITY_INLINES_HIDDEN TRUE
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
+
+# The standalone app offers JACK beside ALSA. JUCE's JACK device loads libjack
+# when the app runs (the app still starts without it) but compiles against
+# <jack/jack.h> (Debian: libjack-jackd2-dev). The switch only changes what
+# juce_audio_devices.cpp compiles, so it is set on that file alone; its JACK
+# client is called "Korvu", not JUCE's default "JUCEJack".
+set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp"
+    TARGET_DIRECTORY korvu_juce
+    PROPERTIES COMPILE_DEFINITIONS "JUCE_JACK=1;JUCE_JACK_CLIENT_NAME=\"Korvu\"")

@@ -5,6 +5,7 @@ set(KORVU_LV2_URI "https://oskel.audio/plugins/korvu")
 juce_add_plugin(Korvu
     COMPANY_NAME "Oskel"
     COMPANY_WEBSITE "https://oskel.audio"
+    COMPANY_EMAIL "support@oskel.audio"
     PRODUCT_NAME "Korvu"
     VERSION ${PROJECT_VERSION}
     IS_SYNTH TRUE

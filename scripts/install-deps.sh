@@ -8,12 +8,14 @@ packages=(
     build-essential cmake ninja-build pkg-config ccache
     libgtest-dev libgmock-dev libbenchmark-dev
     juce-modules-source
-    libasound2-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
+    libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
     libpng-dev libjpeg-dev zlib1g-dev
     libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev
     xvfb xauth openbox
+    jackd2 xdotool
     python3 python3-mido
     ardour
+    desktop-file-utils
 )
 
 missing=()

@@ -1,6 +1,9 @@
 // The standalone application: the plug-in in a window of its own, with the
-// framework's audio and MIDI device handling.
+// framework's audio and MIDI device handling (ALSA or JACK), plus a JACK MIDI
+// port while the audio runs through JACK.
 
+#include "app/JackMidiOutput.h"
+#include "app/Juce7Adaptations.h"
 #include "app/StandaloneSettings.h"
 #include "app/WindowStyle.h"
 #include "theme/OskelLookAndFeel.h"
@@ -12,17 +15,19 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include <KorvuBinaryData.h>
+#include <KorvuVersion.h>
 
 namespace Korvu
 {
 
-class KorvuStandaloneApp : public juce::JUCEApplication
+class KorvuStandaloneApp : public juce::JUCEApplication,
+                           private juce::ChangeListener
 {
 public:
     KorvuStandaloneApp() { appProperties.setStorageParameters (StandaloneSettings::makeOptions()); }
 
     const juce::String getApplicationName() override { return "Korvu"; }
-    const juce::String getApplicationVersion() override { return "1.0.0"; }
+    const juce::String getApplicationVersion() override { return KORVU_VERSION_STRING; }
     bool moreThanOneInstanceAllowed() override { return true; }
     void anotherInstanceStarted (const juce::String&) override {}
     void systemRequestedQuit() override { quit(); }
@@ -43,6 +48,19 @@ public:
         // The window creates the plug-in holder, which opens the devices from the saved set-up.
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> ("Korvu", theme::bgMain, settings, false, juce::String(),
                                                                      nullptr, juce::Array<juce::StandalonePluginHolder::PluginInOuts> {}, true);
+
+        if (auto* holder = mainWindow->getPluginHolder())
+        {
+            // The plug-in plays behind the MIDI tap, which also feeds the JACK MIDI port.
+            if (holder->processor != nullptr)
+            {
+                midiTap = std::make_unique<MidiTapProcessor> (*holder->processor, jackMidi);
+                midiTap->installIn (holder->player);
+            }
+
+            holder->deviceManager.addChangeListener (this);
+            followAudioDevice();
+        }
 
         const auto icon = juce::ImageCache::getFromMemory (KorvuBinaryData::AppIconSmall_png, KorvuBinaryData::AppIconSmall_pngSize);
         if (icon.isValid())
@@ -66,9 +84,16 @@ public:
         if (mainWindow != nullptr)
         {
             if (auto* holder = mainWindow->getPluginHolder())
+            {
+                holder->deviceManager.removeChangeListener (this);
                 holder->saveAudioDeviceState();
+                // The player lets go of the tap (and the tap of the plug-in) before either goes.
+                holder->stopPlaying();
+            }
+            jackMidi.close();
             mainWindow.reset();
         }
+        midiTap.reset();
 
         appProperties.saveIfNeeded();
 
@@ -77,8 +102,25 @@ public:
     }
 
 private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { followAudioDevice(); }
+
+    /** The JACK MIDI port is there exactly while the audio runs through JACK. */
+    void followAudioDevice()
+    {
+        auto* holder = mainWindow != nullptr ? mainWindow->getPluginHolder() : nullptr;
+        auto* device = holder != nullptr ? holder->deviceManager.getCurrentAudioDevice() : nullptr;
+        const bool onJack = midiTap != nullptr && device != nullptr && device->isOpen() && device->getTypeName() == "JACK";
+
+        if (onJack && ! jackMidi.isOpen() && ! jackMidi.open())
+            DBG ("Korvu: no JACK MIDI port: " << jackMidi.getLastError());
+        else if (! onJack && jackMidi.isOpen())
+            jackMidi.close();
+    }
+
     theme::OskelLookAndFeel lookAndFeel;
     juce::ApplicationProperties appProperties;
+    JackMidiOutput jackMidi;
+    std::unique_ptr<MidiTapProcessor> midiTap;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
 };
 

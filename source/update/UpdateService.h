@@ -1,5 +1,7 @@
 #pragma once
 
+#include <KorvuVersion.h>
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -90,8 +92,9 @@ public:
         deferred
     };
 
-    static constexpr const char* kInstalledVersion = "1.0.0";
-    static constexpr int kInstalledBuild = 37;
+    /** This build's release, from VERSION and BUILD_NUMBER at the project root. */
+    static constexpr const char* kInstalledVersion = KORVU_VERSION_STRING;
+    static constexpr int kInstalledBuild = KORVU_BUILD_NUMBER;
     static constexpr const char* kStateFileName = "update_state_v1.json";
 
     /**
@@ -109,7 +112,7 @@ public:
     const Settings& getSettings() const noexcept { return settings; }
 
     //==============================================================================
-    /** "v1.0.0 (Build 37)". */
+    /** "v" + kInstalledVersion + " (Build " + kInstalledBuild + ")", e.g. "v1.0.0 (Build 37)". */
     static juce::String getInstalledVersionLabel();
 
     juce::String getLatestVersionString() const;

@@ -1,3 +1,4 @@
+#include "UpdateTestSupport.h"
 #include "update/UpdateConnection.h"
 #include "update/UpdateService.h"
 
@@ -63,9 +64,19 @@ TEST (UpdateVersions, BuildsDecideOnlyBetweenEqualVersionsWithKnownBuilds)
             << c.localVersion << " b" << c.localBuild << " -> " << c.remoteVersion << " b" << c.remoteBuild;
 }
 
-TEST (UpdateLabels, InstalledVersionLabel)
+// The release server compares against these numbers: they must be the ones
+// in VERSION and BUILD_NUMBER, not a copy written somewhere else.
+TEST (UpdateLabels, InstalledVersionIsTheOneInTheVersionFiles)
 {
-    EXPECT_EQ (UpdateService::getInstalledVersionLabel(), "v1.0.0 (Build 37)");
+    const auto project = KorvuTest::readProjectVersion();
+    ASSERT_TRUE (project.version.matchesWildcard ("*.*.*", false)) << "VERSION reads \"" << project.version << "\"";
+    ASSERT_GT (project.build, 0);
+
+    EXPECT_EQ (juce::String (KORVU_VERSION_STRING), project.version) << "the generated header is stale";
+    EXPECT_EQ (KORVU_BUILD_NUMBER, project.build) << "the generated header is stale";
+    EXPECT_EQ (juce::String (UpdateService::kInstalledVersion), project.version);
+    EXPECT_EQ (UpdateService::kInstalledBuild, project.build);
+    EXPECT_EQ (UpdateService::getInstalledVersionLabel(), project.label());
 }
 
 TEST (UpdateLabels, InstallerBaseNameKeepsOnlyDigitsAndDotsOfTheVersion)

@@ -108,4 +108,25 @@ inline juce::String manifestPath()
     return "/v1/version?product=korvu";
 }
 
+/**
+    The release this checkout says it is, read at run time from VERSION and
+    BUILD_NUMBER at the project root: what the installed version must match
+    once the build has been through CMake.
+*/
+struct ProjectVersion
+{
+    juce::String version;
+    int build = 0;
+
+    /** How the gear menu and the update card name it: "v1.0.0 (Build 37)". */
+    juce::String label() const { return "v" + version + " (Build " + juce::String (build) + ")"; }
+};
+
+inline ProjectVersion readProjectVersion()
+{
+    const juce::File root (KORVU_PROJECT_ROOT);
+    const auto firstLine = [&] (const char* name) { return juce::StringArray::fromLines (root.getChildFile (name).loadFileAsString())[0].trim(); };
+    return { firstLine ("VERSION"), firstLine ("BUILD_NUMBER").getIntValue() };
+}
+
 } // namespace KorvuTest
