@@ -5,7 +5,8 @@ set(KORVU_LV2_URI "https://oskel.audio/plugins/korvu")
 juce_add_plugin(Korvu
     COMPANY_NAME "Oskel"
     COMPANY_WEBSITE "https://oskel.audio"
-    COMPANY_EMAIL "support@oskel.audio"
+    # An IRI, as the LV2 data's foaf:mbox needs and as VST3 factories commonly give it.
+    COMPANY_EMAIL "mailto:support@oskel.audio"
     PRODUCT_NAME "Korvu"
     VERSION ${PROJECT_VERSION}
     IS_SYNTH TRUE

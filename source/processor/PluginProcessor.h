@@ -378,6 +378,7 @@ private:
     std::atomic<std::uint32_t> contentRevision { 0 };
     bool hostDriven = false;
     HostClockFollower hostClock;
+    double lastHostTempo = 0.0;
 
     std::atomic<int> heldSlot { -1 };
     std::atomic<double> heldSlotBeat { -1.0 };

@@ -167,16 +167,18 @@ void KorvuAudioProcessor::catchUpPhraseLocked (double from, double to)
     std::array<LateNote, 128> late {};
     size_t numLate = 0;
 
+    // Walk the gap in unwrapped beats, one pass of the phrase at a time; each
+    // step ends strictly later, so rounding can never stall it.
     const double phraseLength = getPhraseLengthBeats();
-    double position = wrapIntoPhrase (from, phraseLength);
-    double remaining = to - from;
-
-    while (remaining > 0.0)
+    for (double position = from; position < to;)
     {
-        const double segmentEnd = std::min (position + remaining, phraseLength);
-        auto it = std::lower_bound (scheduledEvents.begin(), scheduledEvents.end(), position,
+        const double passStart = std::floor (position / phraseLength) * phraseLength;
+        const double passEnd = passStart + phraseLength;
+        const double segmentEnd = std::min (to, passEnd);
+
+        auto it = std::lower_bound (scheduledEvents.begin(), scheduledEvents.end(), position - passStart,
                                     [] (const ScheduledNoteEvent& e, double beat) { return e.beat < beat; });
-        for (; it != scheduledEvents.end() && it->beat < segmentEnd; ++it)
+        for (; it != scheduledEvents.end() && it->beat < segmentEnd - passStart; ++it)
         {
             if (it->isNoteOn)
             {
@@ -193,15 +195,15 @@ void KorvuAudioProcessor::catchUpPhraseLocked (double from, double to)
                 emitNoteOff (phraseHolds, it->pitch, 0, it->stem);
         }
 
-        remaining -= segmentEnd - position;
-        position = segmentEnd;
-        if (position >= phraseLength)
+        if (segmentEnd >= passEnd)
         {
             // The phrase wrapped inside the gap, and every note ends at its end.
             silence (phraseHolds, 0);
             numLate = 0;
-            position = 0.0;
         }
+        if (! (segmentEnd > position))
+            break;  // a gap too small to move through at this magnitude
+        position = segmentEnd;
     }
 
     for (size_t i = 0; i < numLate; ++i)
@@ -392,7 +394,7 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             {
                 // Timing follows the host at once; the performance is
                 // re-rendered at the new tempo on the message thread.
-                tempo = *host.tempo;
+                tempo = lastHostTempo = *host.tempo;
                 if (std::abs (tempo - bpm.load()) > 0.01)
                     hostTempoSeen.store (tempo);
             }
@@ -413,8 +415,11 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         }
         else if (syncToHost && hostDriven)
         {
-            // A block without a position while the host plays: keep going on our own clock.
+            // A block without a position while the host plays: keep going on
+            // our own clock, at the host's last tempo.
             hostRunning = run;
+            if (lastHostTempo > 0.0)
+                tempo = lastHostTempo;
         }
         else if (! hostSyncEnabled.load() && hostDriven)
         {

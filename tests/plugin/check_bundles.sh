@@ -30,7 +30,7 @@ expect_ttl() {
 expect_ttl "lv2:minorVersion $minor ;" "minor version $minor"
 expect_ttl "lv2:microVersion $micro ;" "micro version $micro"
 expect_ttl "doap:revision \"${version//./\\.}\" ;" "release $version"
-expect_ttl 'foaf:mbox <support@oskel\.audio> ;' "mailbox support@oskel.audio"
+expect_ttl 'foaf:mbox <mailto:support@oskel\.audio> ;' "mailbox mailto:support@oskel.audio"
 expect_ttl 'foaf:homepage <https://oskel\.audio> ;' "home page https://oskel.audio"
 if grep -q 'foaf:mbox <>' <<< "$ttl"; then
     fail "the LV2 data still has an empty mailbox"

@@ -216,6 +216,7 @@ TEST (HostSync, FollowsTheHostPositionModuloThePhrase)
     harness.run (480);
     EXPECT_TRUE (harness.processor.isPlaying());
     EXPECT_NEAR (harness.processor.getDisplayBeat(), 5.5 + 480 * beatsPerSample (120.0), 1e-9);
+    harness.processor.followHostTempo();  // the message thread's timer
     EXPECT_DOUBLE_EQ (harness.processor.getBpm(), 120.0);
 
     host.setPlaying (-1.0, 120.0);  // pre-roll
@@ -233,6 +234,7 @@ TEST (HostSync, TakesOnlyTemposFromTwentyTo999)
     {
         host.setStopped (hostTempo);
         harness.run (64);
+        harness.processor.followHostTempo();
         EXPECT_DOUBLE_EQ (harness.processor.getBpm(), expected) << hostTempo;
     }
 }

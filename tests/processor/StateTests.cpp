@@ -95,14 +95,16 @@ TEST (SavedState, RoundTripRestoresTheSettingsAndTheProgression)
     const auto block = stateOf (original);
 
     KorvuAudioProcessor restored;
-    const int history = restored.getHistoryCount();
+    restored.generateNewPhrase (99u);
     restore (restored, block);
 
     EXPECT_EQ (settingsOf (restored), settingsOf (original));
     EXPECT_EQ (restored.getEventsSnapshot(), original.getEventsSnapshot());
     EXPECT_EQ (restored.getCurrentSeed(), original.getCurrentSeed());
     EXPECT_EQ (restored.getPerformedNotesSnapshot(), original.getPerformedNotesSnapshot());
-    EXPECT_EQ (restored.getHistoryCount(), history + 1);
+    // A restored project starts a history of its own.
+    EXPECT_EQ (restored.getHistoryCount(), 1);
+    EXPECT_FALSE (restored.canStepHistoryBack());
 }
 
 TEST (SavedState, WritesEverySettingAsAnAttributeOfKorvuState)

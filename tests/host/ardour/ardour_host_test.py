@@ -50,9 +50,10 @@ RESTORED_TEMPO = 120.0
 
 def render_bpm(instance_bpm, session_tempo):
     """The tempo korvu-cli renders the performance at, to match what Korvu plays.
-    Korvu renders its performance at its own tempo (92 at start-up, or the one
-    in a restored state); a host tempo only maps beats to samples."""
-    return instance_bpm
+    Parts of the performance are timed in milliseconds, and Korvu renders it
+    again at the host's tempo as soon as it sees one (it does while the
+    transport is still stopped, so the roll plays the host-tempo rendering)."""
+    return session_tempo
 
 
 def start_bound(fmt, tempo):
