@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Korvu;
 
 namespace
@@ -92,4 +94,54 @@ TEST (History, OnlyProgressionChangesAreRecorded)
     processor.replaceChordSlot (0, {}, false);
     EXPECT_EQ (processor.getHistoryCount(), 6);
 }
+
+//==============================================================================
+/** One kind of edit, as the window or the host makes it. */
+struct EditKind
+{
+    const char* name;
+    std::function<void (KorvuAudioProcessor&)> apply;
+};
+
+std::ostream& operator<< (std::ostream& out, const EditKind& e) { return out << e.name; }
+
+class UndoRedo : public testing::TestWithParam<EditKind>
+{
+};
+
+// Stepping back and forward again returns exactly what the user had, whether
+// or not the edit made a snapshot of its own (locks, boundary drags and
+// re-voicing do not).
+TEST_P (UndoRedo, ReturnsToExactlyWhatTheUserHad)
+{
+    KorvuAudioProcessor processor;
+    processor.generateNewPhrase (4242u);
+    processor.generateNewPhrase (777u);
+    const auto before = processor.getEventsSnapshot();
+
+    GetParam().apply (processor);
+    const auto edited = processor.getEventsSnapshot();
+    const auto editedSeed = processor.getCurrentSeed();
+    ASSERT_NE (edited, before) << "the edit should change the progression";
+
+    processor.stepHistoryBack();
+    EXPECT_EQ (processor.getEventsSnapshot(), before);
+    processor.stepHistoryForward();
+    EXPECT_EQ (processor.getEventsSnapshot(), edited);  // slots, chords, notes and locks
+    EXPECT_EQ (processor.getCurrentSeed(), editedSeed);
+}
+
+INSTANTIATE_TEST_SUITE_P (EditKinds, UndoRedo,
+    testing::Values (EditKind { "Generate", [] (auto& p) { p.generateNewPhrase (99u); } },
+                     EditKind { "Mutate", [] (auto& p) { p.mutateCurrentPhrase(); } },
+                     EditKind { "Reroll", [] (auto& p) { p.rerollChordSlot (1); } },
+                     EditKind { "Replace", [] (auto& p) { p.replaceChordSlot (0, { 4, 11, ChordQuality::Minor11, -1, false }, true); } },
+                     EditKind { "Split", [] (auto& p) { p.splitChordSlot (0); } },
+                     EditKind { "Delete", [] (auto& p) { p.deleteChordSlot (1); } },
+                     EditKind { "Move", [] (auto& p) { p.moveChordSlot (0, 3); } },
+                     EditKind { "Resize", [] (auto& p) { p.setLengthBars (5); } },
+                     EditKind { "BoundaryDrag", [] (auto& p) { p.resizeBoundaryBetweenSlots (0, p.getEventsSnapshot()[0].getEndBeat() - 0.5); } },
+                     EditKind { "Lock", [] (auto& p) { p.toggleSlotLock (2); } },
+                     EditKind { "Revoice", [] (auto& p) { p.setSpread (p.getSpread() > 0.5f ? 0.1f : 0.95f); } }),
+    [] (const testing::TestParamInfo<EditKind>& param) { return std::string (param.param.name); });
 } // namespace

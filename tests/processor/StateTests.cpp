@@ -308,4 +308,105 @@ TEST (SavedState, FuzzedBlocksNeverBreakTheProcessor)
         harness.run (256);
     }
 }
+
+//==============================================================================
+TEST (SavedState, AFallbackKeepsNothingOfWhatThisInstanceHeld)
+{
+    KorvuAudioProcessor processor;
+    processor.replaceChordSlot (0, { 4, 11, ChordQuality::Minor11, -1, false }, true);
+    processor.toggleSlotLock (1);
+    restore (processor, blockFromXml ("<KorvuState lengthBars=\"8\"/>"));
+
+    for (const auto& slot : processor.getEventsSnapshot())
+        EXPECT_FALSE (slot.locked) << "slot " << slot.index;
+    EXPECT_EQ (processor.getHistoryCount(), 1);
+}
+
+/** A one-slot-per-bar progression of C major chords, with the slots' times as given. */
+juce::String progressionWithSlots (const std::vector<std::pair<double, double>>& slots)
+{
+    juce::String xml = "<Progression seed=\"5\">";
+    for (const auto& [start, length] : slots)
+        xml << "<Slot startBeat=\"" << start << "\" lengthBeats=\"" << length
+            << "\" root=\"0\" bass=\"0\" quality=\"0\" degree=\"0\" borrowed=\"0\" anticipated=\"0\" passing=\"0\" locked=\"0\">"
+               "<Note pitch=\"60\" velocity=\"90\" offsetBeats=\"0\" isBass=\"0\"/></Slot>";
+    return xml + "</Progression>";
+}
+
+TEST (SavedState, OnlyGaplessProgressionsFromTheStartToTheEndLoad)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<double, double>> slots;
+        bool loads;
+    };
+    const Case cases[] {
+        { "whole", { { 0, 4 }, { 4, 4 } }, true },
+        { "a gap", { { 0, 3 }, { 4, 4 } }, false },
+        { "a late start", { { 1, 3 }, { 4, 4 } }, false },
+        { "short of the end", { { 0, 4 }, { 4, 3 } }, false },
+    };
+    for (const auto& c : cases)
+    {
+        KorvuAudioProcessor processor;
+        restore (processor, blockFromXml ("<KorvuState lengthBars=\"2\">" + progressionWithSlots (c.slots) + "</KorvuState>"));
+        const auto events = processor.getEventsSnapshot();
+        EXPECT_EQ (processor.getCurrentSeed() == 5u, c.loads) << c.what;
+
+        // Whatever came in, what plays has no holes.
+        ASSERT_FALSE (events.empty()) << c.what;
+        EXPECT_DOUBLE_EQ (events.front().startBeat, 0.0) << c.what;
+        for (size_t i = 1; i < events.size(); ++i)
+            EXPECT_NEAR (events[i].startBeat, events[i - 1].getEndBeat(), 1e-9) << c.what;
+        EXPECT_NEAR (events.back().getEndBeat(), 8.0, 0.01) << c.what;
+    }
+}
+
+TEST (SavedState, ALengthChangeAlwaysLeavesAPlayableProgression)
+{
+    // A state whose only slot starts near the end once left nothing after shortening.
+    KorvuAudioProcessor processor;
+    restore (processor, blockFromXml ("<KorvuState lengthBars=\"2\">" + progressionWithSlots ({ { 3.95, 4.05 } }) + "</KorvuState>"));
+    for (int bars : { 1, 3, 1, 16, 2 })
+    {
+        processor.setLengthBars (bars);
+        const auto events = processor.getEventsSnapshot();
+        ASSERT_FALSE (events.empty()) << bars << " bars";
+        EXPECT_DOUBLE_EQ (events.front().startBeat, 0.0);
+        EXPECT_NEAR (events.back().getEndBeat(), 4.0 * bars, 0.01);
+    }
+}
+
+/** A fresh instance restored from this one's state: what a reopened project plays. */
+std::vector<PerformedNote> performanceAfterReopening (KorvuAudioProcessor& processor)
+{
+    KorvuAudioProcessor reopened;
+    restore (reopened, stateOf (processor));
+    return reopened.getPerformedNotesSnapshot();
+}
+
+TEST (SavedState, WhatPlaysIsWhatTheSavedStateRenders)
+{
+    {
+        // A host tempo that is not a short decimal.
+        KorvuTest::ProcessorHarness harness;
+        KorvuTest::FakePlayHead host;
+        harness.processor.setPlayHead (&host);
+        host.setStopped (128.00000000000003);
+        harness.run (256);
+        harness.processor.followHostTempo();
+        EXPECT_EQ (harness.processor.getBpm(), 128.00000000000003);
+        EXPECT_EQ (performanceAfterReopening (harness.processor), harness.processor.getPerformedNotesSnapshot());
+    }
+    {
+        // Changes too small to render are not kept either.
+        KorvuAudioProcessor processor;
+        processor.setPlayStyle (PlayStyle::MorphingArp);
+        processor.setMotion (processor.getMotion() + 0.004f);
+        processor.setFeel (processor.getFeel() - 0.003f);
+        processor.setBpm (processor.getBpm() + 0.005);
+        EXPECT_EQ (performanceAfterReopening (processor), processor.getPerformedNotesSnapshot());
+    }
+}
 } // namespace
