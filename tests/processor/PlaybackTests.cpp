@@ -474,4 +474,43 @@ TEST (HeldChords, AShortTapRingsForAboutTwoThirdsOfASecond)
     sounding.apply (harness.runSeconds (0.1, 512));
     EXPECT_EQ (sounding.count(), 0);
 }
+
+TEST (HostSync, PlayFromASlotQueuesNothingWhileTheHostDrives)
+{
+    ProcessorHarness harness (kRate);
+    FakePlayHead host;
+    harness.processor.setPlayHead (&host);
+    host.setPlaying (4.0, 120.0);
+    harness.run (512);
+
+    harness.processor.triggerPlayFromSlot (3);
+    EXPECT_EQ (harness.processor.getPendingSlot(), -1) << "a queued card would pulse forever";
+}
+
+TEST (Audition, AnEditedChordSoundsInTheOctaveThePhrasePlaysIt)
+{
+    for (int octave : { -2, 1, 2 })
+    {
+        ProcessorHarness harness (kRate);
+        auto& processor = harness.processor;
+        processor.setOctaveShift (octave);
+        processor.rerollChordSlot (1);
+
+        std::multiset<int> expected;
+        const auto events = processor.getEventsSnapshot();
+        for (const auto& note : events[1].notes)
+        {
+            int pitch = note.pitch + 12 * octave;
+            while (pitch < 24)
+                pitch += 12;
+            while (pitch > 108)
+                pitch -= 12;
+            expected.insert (pitch);
+        }
+        std::multiset<int> heard;
+        for (const auto& n : onlyOns (harness.runSeconds (0.5)))
+            heard.insert (n.pitch);
+        EXPECT_EQ (heard, expected) << "octave " << octave;
+    }
+}
 } // namespace

@@ -189,4 +189,34 @@ TEST (Recording, DisarmingAndClearingLeaveNoTake)
     EXPECT_FALSE (processor.hasTake());
     EXPECT_EQ (processor.getRecordedBeats(), 0.0);
 }
+
+TEST (Recording, AFullTakeStopsAndSaysSoInsteadOfDroppingNotes)
+{
+    ProcessorHarness harness (kRate);
+    auto& processor = harness.processor;
+    processor.toggleMidiRecording();
+
+    // Two hundred short notes a block, until the take's room runs out.
+    int played = 0;
+    for (int block = 0; block < 400 && processor.getRecordingState() != KorvuAudioProcessor::kRecordingFull; ++block)
+    {
+        std::vector<std::pair<juce::MidiMessage, int>> input;
+        for (int i = 0; i < 200; ++i, ++played)
+        {
+            input.push_back ({ juce::MidiMessage::noteOn (1, 40 + i % 40, (juce::uint8) 80), 2 * i });
+            input.push_back ({ juce::MidiMessage::noteOff (1, 40 + i % 40), 2 * i + 1 });
+        }
+        runWithInput (harness, 512, input);
+    }
+    ASSERT_EQ (processor.getRecordingState(), KorvuAudioProcessor::kRecordingFull);
+    EXPECT_GT (played, (int) KorvuAudioProcessor::kMaxRecordedNotes);
+
+    // The clock stopped with the take; the user's press keeps what it holds.
+    const double beats = processor.getRecordedBeats();
+    harness.run (4800);
+    EXPECT_EQ (processor.getRecordedBeats(), beats);
+    processor.toggleMidiRecording();
+    EXPECT_EQ (processor.getRecordingState(), KorvuAudioProcessor::kRecordingIdle);
+    EXPECT_EQ (processor.getRecordedTakeNotesSnapshot().size(), KorvuAudioProcessor::kMaxRecordedNotes);
+}
 } // namespace
