@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <vector>
 
@@ -27,14 +28,15 @@ namespace Korvu
     generates and edits phrases, renders and schedules the performance, and
     plays it as a sample-accurate MIDI loop through the preview synth.
 
-    Threads: every public operation runs on the message thread;
-    processBlock runs on the audio thread. Settings and display flags are
-    atomics. The progression, schedule and playback state are shared under
+    Threads: edits come from the message thread, state saves and restores
+    from any thread a host likes; processBlock runs on the audio thread.
+    Settings and display flags are atomics. Edits, the history and the state
+    calls hold editMutex, so they never run at once. The progression,
+    schedule and playback state are shared with the audio thread under
     stateMutex, but new progressions, performances and schedules are computed
-    from copies outside the lock and only swapped in under it, so the audio
-    thread never waits for a generation. Only the message thread writes the
-    progression, so it may read it without the lock; the undo history is the
-    message thread's alone and lives outside the lock.
+    from copies outside it and only swapped in under it, so the audio thread
+    never waits for a generation. Whoever holds editMutex may read the
+    progression without stateMutex, since only edits write it.
 */
 class KorvuAudioProcessor : public juce::AudioProcessor,
                             private juce::Timer
@@ -348,6 +350,13 @@ private:
     std::array<std::atomic<int>, 3> stemChannels { 1, 1, 1 };  // chords, bass, topline
 
     mutable TimedMutex stateMutex;
+
+    // The progression, its history and every edit belong to whoever holds
+    // this: usually the message thread, but hosts may save and restore the
+    // state from threads of their own. Taken before stateMutex, never inside
+    // it, and never by the audio thread.
+    using EditLock = std::lock_guard<std::recursive_mutex>;
+    mutable std::recursive_mutex editMutex;
 
     Timeline events;
     std::vector<PerformedNote> performedNotes;

@@ -273,6 +273,7 @@ void KorvuAudioProcessor::timerCallback()
 
 void KorvuAudioProcessor::applyTempo (double value, bool flushSounding)
 {
+    const EditLock edit (editMutex);
     // Parts of the performance are timed in milliseconds, so a new tempo is
     // rendered; a change too small to render is not stored either.
     const double clamped = SettingRanges::clampBpm (value);
@@ -293,11 +294,13 @@ Timeline KorvuAudioProcessor::voiceAndHumanise (Timeline timeline, const Generat
 
 void KorvuAudioProcessor::generateNewPhrase (std::uint32_t seed)
 {
+    const EditLock edit (editMutex);
     generatePhraseKeeping (events, seed);
 }
 
 void KorvuAudioProcessor::generatePhraseKeeping (const Timeline& keep, std::uint32_t seed)
 {
+    const EditLock edit (editMutex);
     // The engines see the seed as given (0 lets each draw its own); the
     // performance always gets a real seed.
     const auto params = gatherParams (seed);
@@ -318,6 +321,7 @@ void KorvuAudioProcessor::generatePhraseKeeping (const Timeline& keep, std::uint
 
 void KorvuAudioProcessor::mutateCurrentPhrase()
 {
+    const EditLock edit (editMutex);
     if (events.empty())
         return;
 
@@ -339,6 +343,7 @@ void KorvuAudioProcessor::mutateCurrentPhrase()
 
 void KorvuAudioProcessor::revoiceCurrentPhrase()
 {
+    const EditLock edit (editMutex);
     if (events.empty())
         return;
 
@@ -351,6 +356,7 @@ void KorvuAudioProcessor::revoiceCurrentPhrase()
 
 void KorvuAudioProcessor::rerollPerformancePattern()
 {
+    const EditLock edit (editMutex);
     std::uint32_t seed = nextRandomSeed();
     if (seed == currentSeed)
         seed ^= 0x9E3779B9u;
@@ -364,6 +370,7 @@ void KorvuAudioProcessor::rerollPerformancePattern()
 
 void KorvuAudioProcessor::setLengthBars (int bars)
 {
+    const EditLock edit (editMutex);
     const int newLength = clampLengthBars (bars);
     const int oldLength = lengthBars.exchange (newLength);
     if (newLength == oldLength)

@@ -7,6 +7,7 @@ namespace Korvu
 // lock: copying a progression into it never holds up the audio.
 void KorvuAudioProcessor::pushHistorySnapshot()
 {
+    const EditLock edit (editMutex);
     if (events.empty())
         return;
 
@@ -23,6 +24,7 @@ void KorvuAudioProcessor::pushHistorySnapshot()
 
 void KorvuAudioProcessor::restoreHistoryEntry (int index)
 {
+    const EditLock edit (editMutex);
     // Only the message thread changes the history, so reading it needs no lock;
     // the stored notes are used as they are, nothing is re-voiced.
     const auto& entry = history[(size_t) index];
@@ -41,6 +43,7 @@ void KorvuAudioProcessor::restoreHistoryEntry (int index)
 
 void KorvuAudioProcessor::startNewHistory()
 {
+    const EditLock edit (editMutex);
     history.clear();
     historyIndex = -1;
     pushHistorySnapshot();
@@ -48,6 +51,7 @@ void KorvuAudioProcessor::startNewHistory()
 
 void KorvuAudioProcessor::recordUnsavedChanges()
 {
+    const EditLock edit (editMutex);
     // Locks, boundary drags and re-voicing change the progression without a
     // snapshot of their own; before stepping away from it, keep it, so that
     // stepping forward again returns to exactly what the user had.
@@ -60,6 +64,7 @@ void KorvuAudioProcessor::recordUnsavedChanges()
 
 void KorvuAudioProcessor::stepHistoryBack()
 {
+    const EditLock edit (editMutex);
     recordUnsavedChanges();
     if (historyIndex > 0)
         restoreHistoryEntry (historyIndex - 1);
@@ -67,6 +72,7 @@ void KorvuAudioProcessor::stepHistoryBack()
 
 void KorvuAudioProcessor::stepHistoryForward()
 {
+    const EditLock edit (editMutex);
     recordUnsavedChanges();
     if (historyIndex >= 0 && (size_t) historyIndex + 1 < history.size())
         restoreHistoryEntry (historyIndex + 1);
@@ -74,21 +80,25 @@ void KorvuAudioProcessor::stepHistoryForward()
 
 bool KorvuAudioProcessor::canStepHistoryBack() const
 {
+    const EditLock edit (editMutex);
     return historyIndex > 0;
 }
 
 bool KorvuAudioProcessor::canStepHistoryForward() const
 {
+    const EditLock edit (editMutex);
     return historyIndex >= 0 && (size_t) historyIndex + 1 < history.size();
 }
 
 int KorvuAudioProcessor::getHistoryPositionOneBased() const
 {
+    const EditLock edit (editMutex);
     return historyIndex >= 0 ? historyIndex + 1 : 0;
 }
 
 int KorvuAudioProcessor::getHistoryCount() const
 {
+    const EditLock edit (editMutex);
     return (int) history.size();
 }
 

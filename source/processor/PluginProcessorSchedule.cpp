@@ -61,6 +61,7 @@ void KorvuAudioProcessor::installProgressionLocked (Timeline& timeline, Prepared
 
 void KorvuAudioProcessor::rebuildSchedule (bool flushSounding)
 {
+    const EditLock edit (editMutex);
     auto schedule = prepareSchedule (events, currentSeed);
     const std::lock_guard<TimedMutex> lock (stateMutex);
     rebuildScheduledMidiLocked (schedule, flushSounding);

@@ -71,6 +71,7 @@ void KorvuAudioProcessor::commitChordEdit (Timeline timeline, int slot)
 //==============================================================================
 void KorvuAudioProcessor::toggleSlotLock (int slot)
 {
+    const EditLock edit (editMutex);
     const std::lock_guard<TimedMutex> lock (stateMutex);
     if (isValidSlot (slot))
         events[(size_t) slot].locked = ! events[(size_t) slot].locked;
@@ -78,6 +79,7 @@ void KorvuAudioProcessor::toggleSlotLock (int slot)
 
 void KorvuAudioProcessor::rerollChordSlot (int slot)
 {
+    const EditLock edit (editMutex);
     if (! isValidSlot (slot))
         return;
 
@@ -88,6 +90,7 @@ void KorvuAudioProcessor::rerollChordSlot (int slot)
 
 void KorvuAudioProcessor::replaceChordSlot (int slot, const ChordSpec& chord, bool lock)
 {
+    const EditLock edit (editMutex);
     if (! isValidSlot (slot))
         return;
 
@@ -100,6 +103,7 @@ void KorvuAudioProcessor::replaceChordSlot (int slot, const ChordSpec& chord, bo
 
 void KorvuAudioProcessor::splitChordSlot (int slot)
 {
+    const EditLock edit (editMutex);
     if (! isValidSlot (slot))
         return;
 
@@ -131,6 +135,7 @@ void KorvuAudioProcessor::splitChordSlot (int slot)
 
 void KorvuAudioProcessor::deleteChordSlot (int slot)
 {
+    const EditLock edit (editMutex);
     if (! isValidSlot (slot) || events.size() < 2)
         return;
 
@@ -158,6 +163,7 @@ void KorvuAudioProcessor::deleteChordSlot (int slot)
 
 void KorvuAudioProcessor::moveChordSlot (int from, int insertIndex)
 {
+    const EditLock edit (editMutex);
     const int count = (int) events.size();
     if (count < 2 || ! isValidSlot (from))
         return;
@@ -190,6 +196,7 @@ void KorvuAudioProcessor::moveChordSlot (int from, int insertIndex)
 
 void KorvuAudioProcessor::resizeBoundaryBetweenSlots (int slot, double beat)
 {
+    const EditLock edit (editMutex);
     if (! isValidSlot (slot) || ! isValidSlot (slot + 1) || ! std::isfinite (beat))
         return;
 

@@ -12,6 +12,7 @@ namespace
 
 void KorvuAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const EditLock edit (editMutex);
     juce::ValueTree state (kStateType);
     state.setProperty ("key", keyRoot.load(), nullptr);
     state.setProperty ("scale", scaleType.load(), nullptr);
@@ -46,6 +47,7 @@ void KorvuAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void KorvuAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const EditLock edit (editMutex);
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr)
         return;

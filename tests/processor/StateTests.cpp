@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 using namespace Korvu;
 
@@ -408,5 +409,56 @@ TEST (SavedState, WhatPlaysIsWhatTheSavedStateRenders)
         processor.setBpm (processor.getBpm() + 0.005);
         EXPECT_EQ (performanceAfterReopening (processor), processor.getPerformedNotesSnapshot());
     }
+}
+
+// Hosts may save and restore the state from threads of their own while the
+// user edits and the audio plays. Run under ThreadSanitizer as well.
+TEST (SavedState, SavesAndRestoresFromAnotherThreadWhileEditingAndPlaying)
+{
+    KorvuAudioProcessor source;
+    source.generateNewPhrase (4242u);
+    source.setLengthBars (6);
+    const auto saved = stateOf (source);
+
+    KorvuTest::ProcessorHarness harness;
+    auto& processor = harness.processor;
+    processor.setPlaying (true);
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&] { while (! stop.load()) harness.run (256); });
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 150; ++i)
+        {
+            restore (processor, saved);
+            juce::MemoryBlock block;
+            processor.getStateInformation (block);
+            EXPECT_NE (juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()), nullptr);
+        }
+    });
+
+    for (int i = 0; i < 150; ++i)
+    {
+        switch (i % 6)
+        {
+            case 0: processor.generateNewPhrase ((std::uint32_t) i + 1); break;
+            case 1: processor.toggleSlotLock (1); break;
+            case 2: processor.splitChordSlot (0); break;
+            case 3: processor.stepHistoryBack(); break;
+            case 4: processor.setSpread (i % 12 == 4 ? 0.2f : 0.8f); break;
+            default: processor.setLengthBars (2 + i % 7); break;
+        }
+    }
+    host.join();
+    stop.store (true);
+    audio.join();
+
+    // Whatever interleaving happened, the progression is whole.
+    const auto events = processor.getEventsSnapshot();
+    ASSERT_FALSE (events.empty());
+    EXPECT_DOUBLE_EQ (events.front().startBeat, 0.0);
+    for (size_t i = 1; i < events.size(); ++i)
+        EXPECT_NEAR (events[i].startBeat, events[i - 1].getEndBeat(), 1e-9);
+    EXPECT_NEAR (events.back().getEndBeat(), 4.0 * processor.getLengthBars(), 0.01);
 }
 } // namespace
