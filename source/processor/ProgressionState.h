@@ -9,6 +9,10 @@
 namespace Korvu::ProgressionState
 {
 
+/** The most a saved progression may hold. */
+constexpr int kMaxSlots = 512;
+constexpr int kMaxNotesPerSlot = 16;
+
 /** The progression and its seed as saved with the host's state. */
 struct SavedProgression
 {
@@ -23,6 +27,15 @@ juce::ValueTree toTree (const Timeline& events, std::uint32_t seed);
     place: a count, time, pitch, velocity or enum out of range, or slots that overlap or leave
     the phrase. A state written elsewhere must never push the engines outside their tables. */
 std::optional<SavedProgression> fromTree (const juce::ValueTree& state, int lengthBars);
+
+/** A number saved as an attribute, read with a bounded parser rather than juce::var's
+    conversions (JUCE's own number parser overflows on hostile text such as a huge
+    exponent): nothing when the attribute is missing, longer than any number Korvu
+    writes, not plain decimal text, or not finite. */
+std::optional<double> readFinite (const juce::ValueTree& tree, const juce::Identifier& name);
+
+/** readFinite, and nothing unless the number is whole. */
+std::optional<double> readWhole (const juce::ValueTree& tree, const juce::Identifier& name);
 
 extern const juce::Identifier kProgressionType;
 
