@@ -2,6 +2,9 @@
 
 #include "processor/ProgressionState.h"
 #include "processor/SettingRanges.h"
+#include "processor/StateDecoder.h"
+
+#include <algorithm>
 
 namespace Korvu
 {
@@ -48,19 +51,26 @@ void KorvuAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void KorvuAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const EditLock edit (editMutex);
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr)
-        return;
-
-    const auto state = juce::ValueTree::fromXml (*xml);
+    // The block is checked before any parser sees it (see StateDecoder.h).
+    const auto state = StateDecoder::decode (data, sizeInBytes);
     if (! state.isValid())
         return;
 
     // A state written elsewhere may hold anything: every value is clamped to
-    // its range so the engines stay inside their tables.
-    const auto readInt = [&state] (const char* name, int fallback) { return (int) state.getProperty (name, fallback); };
-    const auto readUnit = [&state] (const char* name, double fallback)
-    { return SettingRanges::clampUnit ((float) (double) state.getProperty (name, fallback)); };
+    // its range so the engines stay inside their tables. Numbers are read with
+    // the progression's bounded reader, never with juce::var's conversions,
+    // which overflow on hostile text; a value that is not a finite number (or
+    // not a whole one where a whole one belongs) counts as missing.
+    const auto readNumber = [&state] (const char* name, double fallback)
+    { return ProgressionState::readFinite (state, name).value_or (fallback); };
+    const auto readInt = [&state] (const char* name, int fallback)
+    {
+        const auto number = ProgressionState::readWhole (state, name);
+        return number ? (int) std::clamp (*number, -1.0e9, 1.0e9) : fallback;
+    };
+    // (Narrowing a double beyond float's range to float is undefined, so it is clamped first.)
+    const auto readUnit = [&readNumber] (const char* name, double fallback)
+    { return SettingRanges::clampUnit ((float) std::clamp (readNumber (name, fallback), -1.0, 2.0)); };
 
     keyRoot.store (SettingRanges::clampEnum (readInt ("key", 0), kNumKeys));
     scaleType.store (SettingRanges::clampEnum (readInt ("scale", 0), kNumScaleTypes));
@@ -88,8 +98,8 @@ void KorvuAudioProcessor::setStateInformation (const void* data, int sizeInBytes
         flushAllPending = true;
     }
 
-    bpm.store (SettingRanges::clampBpm ((double) state.getProperty ("bpm", 92.0)));
-    hostSyncEnabled.store ((bool) state.getProperty ("hostSync", true));
+    bpm.store (SettingRanges::clampBpm (readNumber ("bpm", 92.0)));
+    hostSyncEnabled.store (readInt ("hostSync", 1) != 0);
     // States saved before stems had channels play everything on channel 1, as they did.
     setStemChannel (StemType::Chords, readInt ("chordsChannel", 1));
     setStemChannel (StemType::Bass, readInt ("bassChannel", 1));

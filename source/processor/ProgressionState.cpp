@@ -1,8 +1,8 @@
 #include "processor/ProgressionState.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 namespace Korvu::ProgressionState
 {
@@ -14,35 +14,18 @@ namespace
     const juce::Identifier kSlotType ("Slot");
     const juce::Identifier kNoteType ("Note");
 
-    constexpr int kMaxSlots = 512;
-    constexpr int kMaxNotesPerSlot = 16;
+    /** Korvu writes at most 17 significant digits and a three-digit exponent. */
+    constexpr std::ptrdiff_t kMaxNumberLength = 40;
 
     /** An integer attribute inside [low, high]; nothing if it is missing or not a whole number. */
     std::optional<int> readInt (const juce::ValueTree& tree, const char* name, int low, int high)
     {
-        const auto value = tree.getProperty (name);
-        if (value.isVoid())
+        const auto number = readWhole (tree, name);
+        if (! number || *number < low || *number > high)
             return std::nullopt;
-        const double number = (double) value;
-        if (! std::isfinite (number) || number != std::floor (number) || number < low || number > high)
-            return std::nullopt;
-        return (int) number;
+        return (int) *number;
     }
 
-
-    std::optional<double> readFinite (const juce::ValueTree& tree, const char* name)
-    {
-        const auto value = tree.getProperty (name);
-        if (value.isVoid())
-            return std::nullopt;
-
-        const auto text = value.toString().trim().toStdString();
-        char* end = nullptr;
-        const double number = std::strtod (text.c_str(), &end);
-        if (text.empty() || end != text.c_str() + text.size() || ! std::isfinite (number))
-            return std::nullopt;
-        return number;
-    }
 
     std::optional<bool> readBool (const juce::ValueTree& tree, const char* name)
     {
@@ -106,6 +89,33 @@ juce::String exactText (double number)
     return text;
 }
 
+std::optional<double> readFinite (const juce::ValueTree& tree, const juce::Identifier& name)
+{
+    const auto value = tree.getProperty (name);
+    if (value.isVoid())
+        return std::nullopt;
+
+    // from_chars reads the C locale's format whatever the host's locale, in time linear in
+    // the text, and reports a number outside double's range instead of overflowing.
+    const auto text = value.toString().trim();
+    const auto* begin = text.toRawUTF8();
+    const auto* end = begin + text.getNumBytesAsUTF8();
+    if (end - begin > kMaxNumberLength)
+        return std::nullopt;
+
+    double number = 0.0;
+    const auto [stop, error] = std::from_chars (begin, end, number);
+    if (begin == end || error != std::errc() || stop != end || ! std::isfinite (number))
+        return std::nullopt;
+    return number;
+}
+
+std::optional<double> readWhole (const juce::ValueTree& tree, const juce::Identifier& name)
+{
+    const auto number = readFinite (tree, name);
+    return number && *number == std::floor (*number) ? number : std::nullopt;
+}
+
 juce::ValueTree toTree (const Timeline& events, std::uint32_t seed)
 {
     juce::ValueTree progression (kProgressionType);
@@ -145,9 +155,8 @@ std::optional<SavedProgression> fromTree (const juce::ValueTree& state, int leng
     if (! progression.isValid())
         return std::nullopt;
 
-    const auto seedValue = progression.getProperty ("seed");
-    const double seed = seedValue.isVoid() ? -1.0 : (double) seedValue;
-    if (! (seed >= 1.0 && seed <= 4294967295.0) || seed != std::floor (seed))
+    const double seed = readWhole (progression, "seed").value_or (-1.0);
+    if (! (seed >= 1.0 && seed <= 4294967295.0))
         return std::nullopt;
 
     const int count = progression.getNumChildren();

@@ -9,6 +9,10 @@
 namespace Korvu::ProgressionState
 {
 
+/** The most a saved progression may hold. */
+constexpr int kMaxSlots = 512;
+constexpr int kMaxNotesPerSlot = 16;
+
 /** The progression and its seed as saved with the host's state. */
 struct SavedProgression
 {
@@ -26,6 +30,15 @@ std::optional<SavedProgression> fromTree (const juce::ValueTree& state, int leng
 
 /** A number as text with 17 significant digits, so it reads back exactly. */
 juce::String exactText (double number);
+
+/** A number saved as an attribute, read with a bounded parser rather than juce::var's
+    conversions (JUCE's own number parser overflows on hostile text such as a huge
+    exponent): nothing when the attribute is missing, longer than any number Korvu
+    writes, not plain decimal text, or not finite. */
+std::optional<double> readFinite (const juce::ValueTree& tree, const juce::Identifier& name);
+
+/** readFinite, and nothing unless the number is whole. */
+std::optional<double> readWhole (const juce::ValueTree& tree, const juce::Identifier& name);
 
 extern const juce::Identifier kProgressionType;
 

@@ -148,7 +148,8 @@ TEST (SavedState, ValuesOutsideTheirRangesAreClamped)
                                       " bassStyle=\"8\" toplineMode=\"5\" energyArc=\"77\" motion=\"nan\" feel=\"2\""
                                       " octaveShift=\"-7\" preset=\"31\" bpm=\"5000\" hostSync=\"0\""
                                       " chordsChannel=\"0\" bassChannel=\"17\" toplineChannel=\"-4\"/>"));
-    const std::vector<double> expected { 11, 0, 11, 3, 16, 1, 0, 1, 5, 0, 3, 3, 4, 0, 1, -2, 7, 999, 0, 1, 16, 1 };
+    // "nan" is no number at all: motion takes the value a missing attribute gives (0.5).
+    const std::vector<double> expected { 11, 0, 11, 3, 16, 1, 0, 1, 5, 0, 3, 3, 4, 0.5, 1, -2, 7, 999, 0, 1, 16, 1 };
     EXPECT_EQ (settingsOf (processor), expected);
 
     // The engines stay inside their tables: the restored phrase renders and plays.
