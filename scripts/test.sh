@@ -12,8 +12,10 @@ jobs="${KORVU_JOBS:-$(nproc)}"
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVU_WARNINGS_AS_ERRORS=ON
 cmake --build "$build_dir" --parallel "$jobs"
-ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 600
 
 # The state decoder under libFuzzer with ASan and UBSan, in its own clang build
 # folder, for a bounded time (KORVU_FUZZ_SECONDS, default 120).
 bash scripts/fuzz-state.sh
+
+# Every suite last, so its summary closes the run.
+ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 600
