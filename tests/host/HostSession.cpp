@@ -197,14 +197,19 @@ void HostSession::awaitRendering (const RenderedTempoWatch& plugin, juce::int64 
     else
     {
         // Go on as if it had: what plays then shows what the plug-in did instead.
-        ++missedRenderings;
         note ("the plug-in did not say it had rendered at " + juce::String (bpm) + " BPM within "
               + juce::String (RenderedTempoWatch::kTimeoutMs) + " ms; expecting that rendering from sample " + juce::String (wall));
     }
 
+    renderWaits.push_back ({ bpm, wall, waited });
     renderedBpm = bpm;
     if (! segments.empty())
         segments.back().renderings.push_back ({ wall, bpm });
+}
+
+int HostSession::getMissedRenderings() const
+{
+    return (int) std::count_if (renderWaits.begin(), renderWaits.end(), [] (const RenderWait& w) { return ! w.waitedMs.has_value(); });
 }
 
 int HostSession::drawBlockSize()

@@ -148,9 +148,19 @@ public:
     /** True once every event of the scenario happened and the host stopped at its end. */
     bool hasFinished() const noexcept { return finishedRun; }
 
+    /** Each time the host waited for the plug-in to render at its tempo. */
+    struct RenderWait
+    {
+        double bpm = 0.0;
+        juce::int64 wall = 0;          // the new performance plays from here
+        std::optional<double> waitedMs;  // until the state said the tempo; nothing: it never did
+    };
+
+    const std::vector<RenderWait>& getRenderWaits() const noexcept { return renderWaits; }
+
     /** Tempos the plug-in did not say it had rendered at in time (the host
         went on as if it had). */
-    int getMissedRenderings() const noexcept { return missedRenderings; }
+    int getMissedRenderings() const;
 
     /** The largest distance, in samples, between where a scheduled event
         belongs and where a plug-in placing it by the reported PPQ puts it:
@@ -194,7 +204,7 @@ private:
     std::vector<std::string> log;
     double slowestBpm;
     bool finishedRun = false;
-    int missedRenderings = 0;
+    std::vector<RenderWait> renderWaits;
     std::optional<PlannedSkip> plannedSkip;
 };
 

@@ -164,7 +164,11 @@ TEST_P (HostedPlayback, EveryScheduledNoteSoundsInTimeAndForItsLength)
 
     const auto expected = expectPlayback (*schedules, phraseBeats, session.getSegments(), scenario->stemChannels);
     const auto report = comparePlayback (expected, runner.getOutput(), session.getPlacementBound());
-    std::cout << getFormatName (format) << " " << scenario->name << ": " << report.summarise() << std::endl;
+    std::cout << getFormatName (format) << " " << scenario->name << ": " << report.summarise() << "; rendered at";
+    for (const auto& wait : session.getRenderWaits())
+        std::cout << " " << wait.bpm << " BPM from sample " << wait.wall << " ("
+                  << (wait.waitedMs ? juce::String (*wait.waitedMs, 1) + " ms" : juce::String ("never said so")) << ")";
+    std::cout << std::endl;
     EXPECT_EQ (session.getMissedRenderings(), 0) << "the plug-in did not render its performance at the host's tempo:"
                                                  << joinLines (session.getLog());
     EXPECT_TRUE (report.passed()) << getFormatName (format) << ", " << scenario->name << " (clock " << scenario->clock.name
