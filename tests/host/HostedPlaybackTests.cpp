@@ -1,6 +1,8 @@
-// The built plug-in, hosted as VST3 and as LV2, plays its phrase in time with
-// host clocks as real hosts give them: ticks, jitter, changing block sizes,
-// skipped cycles, loops, locates, tempo changes, stops and starts.
+// The built plug-in, hosted as VST3 and as LV2, plays its phrase, rendered at
+// the host's tempo, in time with host clocks as real hosts give them: ticks,
+// jitter, changing block sizes, skipped cycles, loops, locates, tempo changes
+// (across which what sounds carries on into the new rendering), stops and
+// starts.
 
 #include "HostSession.h"
 #include "HostStateWrapping.h"
