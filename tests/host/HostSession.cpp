@@ -2,9 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace KorvuHostTest
 {
+
+std::vector<double> Scenario::getTempos() const
+{
+    std::vector<double> tempos { startBpm };
+    for (const auto& e : events)
+        if (e.kind == HostEvent::Kind::tempo && std::find (tempos.begin(), tempos.end(), e.target) == tempos.end())
+            tempos.push_back (e.target);
+    return tempos;
+}
 
 double Segment::beatAt (juce::int64 wall) const
 {
@@ -27,6 +37,7 @@ double Segment::wallAt (double beat) const
 namespace
 {
     constexpr int kStoppedBlocksAtEnd = 8;
+    constexpr int kStoppedBlocksBeforeStart = 4;
     constexpr double kHostGrid = 1.0 / 1920.0;  // where a host's loop points and locate targets lie
 
     // A skipped block is at least this long, so one is always more than the
@@ -36,10 +47,14 @@ namespace
     double samplesPerBeatAt (double bpm) { return 60.0 * HostSession::kSampleRate / bpm; }
 } // namespace
 
-HostSession::HostSession (const Scenario& s, const Schedule& scheduleIn, double phraseBeatsIn)
-    : scenario (s), schedule (scheduleIn), notes (pairNotes (scheduleIn)), phraseBeats (phraseBeatsIn), random (s.seed), bpm (s.startBpm),
+HostSession::HostSession (const Scenario& s, const SchedulesByTempo& schedulesIn, double phraseBeatsIn)
+    : scenario (s), schedules (schedulesIn), phraseBeats (phraseBeatsIn), random (s.seed), bpm (s.startBpm), renderedBpm (s.startBpm),
       slowestBpm (s.startBpm)
 {
+    for (const double tempo : scenario.getTempos())
+        if (schedules.count (tempo) == 0)
+            throw std::invalid_argument ("no schedule for " + std::to_string (tempo) + " BPM");
+
     // Loop points and targets sit on the host's grid, clear of scheduled events.
     for (auto& e : scenario.events)
     {
@@ -64,11 +79,14 @@ bool HostSession::isClear (double beat) const
     if (wrapped < 0.0)
         wrapped += phraseBeats;
 
-    for (const auto& e : schedule)
+    for (const auto& [tempo, schedule] : schedules)
     {
-        const double distance = std::abs (wrapped - e.beat);
-        if (std::min (distance, phraseBeats - distance) < kClearance)
-            return false;
+        for (const auto& e : schedule)
+        {
+            const double distance = std::abs (wrapped - e.beat);
+            if (std::min (distance, phraseBeats - distance) < kClearance)
+                return false;
+        }
     }
     return true;
 }
@@ -105,6 +123,7 @@ std::optional<HostSession::PlannedSkip> HostSession::planSkip (const HostEvent& 
 
     std::optional<PlannedSkip> best;
     double bestStart = std::numeric_limits<double>::infinity();
+    const auto notes = pairNotes (schedules.at (renderedBpm));
 
     for (const auto& note : notes)
     {
@@ -154,6 +173,45 @@ std::optional<HostSession::PlannedSkip> HostSession::planSkip (const HostEvent& 
     return best;
 }
 
+std::optional<int> HostSession::blockEndingClear (double beat, int preferredSize) const
+{
+    const double samplesPerBeat = samplesPerBeatAt (bpm);
+    const auto endsClear = [&] (int size) { return isClear (beat + size / samplesPerBeat); };
+    for (int size = preferredSize; size <= scenario.maximumBlock; ++size)
+        if (endsClear (size))
+            return size;
+    for (int size = preferredSize - 1; size >= scenario.minimumBlock; --size)
+        if (endsClear (size))
+            return size;
+    return std::nullopt;
+}
+
+void HostSession::awaitRendering (const RenderedTempoWatch& plugin, juce::int64 wall)
+{
+    const auto waited = plugin.waitUntilRenderedAt (bpm);
+    if (waited)
+    {
+        note ("rendered at " + juce::String (bpm) + " BPM from sample " + juce::String (wall) + " (the state said so after "
+              + juce::String (*waited, 1) + " ms)");
+    }
+    else
+    {
+        // Go on as if it had: what plays then shows what the plug-in did instead.
+        note ("the plug-in did not say it had rendered at " + juce::String (bpm) + " BPM within "
+              + juce::String (RenderedTempoWatch::kTimeoutMs) + " ms; expecting that rendering from sample " + juce::String (wall));
+    }
+
+    renderWaits.push_back ({ bpm, wall, waited });
+    renderedBpm = bpm;
+    if (! segments.empty())
+        segments.back().renderings.push_back ({ wall, bpm });
+}
+
+int HostSession::getMissedRenderings() const
+{
+    return (int) std::count_if (renderWaits.begin(), renderWaits.end(), [] (const RenderWait& w) { return ! w.waitedMs.has_value(); });
+}
+
 int HostSession::drawBlockSize()
 {
     return std::uniform_int_distribution<int> (scenario.minimumBlock, scenario.maximumBlock) (random);
@@ -163,6 +221,7 @@ void HostSession::startSegment (juce::int64 wall, double beat, double samplesPer
 {
     Segment segment;
     segment.pieces.push_back ({ wall, beat, samplesPerBeat });
+    segment.renderings.push_back ({ wall, renderedBpm });
     segments.push_back (segment);
 }
 
@@ -209,10 +268,21 @@ void HostSession::report (juce::int64 wall, bool playing, double trueBeat, bool 
     position = info;
 }
 
-void HostSession::run (BlockRunner& runner)
+void HostSession::run (BlockRunner& runner, const RenderedTempoWatch& plugin)
 {
     juce::int64 wall = 0;
-    startSegment (0, 0.0, samplesPerBeatAt (bpm));
+
+    // Stopped, the host already sends its tempo; it starts once the plug-in plays a performance rendered at it.
+    for (int i = 0; i < kStoppedBlocksBeforeStart; ++i)
+    {
+        const int numSamples = drawBlockSize();
+        report (wall, false, 0.0, true);
+        runner.process (wall, numSamples);
+        wall += numSamples;
+    }
+    awaitRendering (plugin, wall);
+
+    startSegment (wall, 0.0, samplesPerBeatAt (bpm));
     note ("start at beat 0, " + juce::String (bpm) + " BPM");
 
     bool playing = true;
@@ -223,6 +293,7 @@ void HostSession::run (BlockRunner& runner)
     double restartAt = 0.0;
     int loopsLeft = 0;
     size_t next = 0;
+    bool renderAfterBlock = false;
 
     for (int block = 0; block < 2000000; ++block)
     {
@@ -268,6 +339,18 @@ void HostSession::run (BlockRunner& runner)
                         bpm = e.target;
                         segment.pieces.push_back ({ wall, beat, samplesPerBeatAt (bpm) });
                         note ("tempo " + juce::String (bpm) + " BPM at beat " + juce::String (beat, 4));
+
+                        // The plug-in times this block at the new tempo and plays the old
+                        // performance in it; the host waits after it until the new
+                        // performance is rendered, which so takes over where it ends.
+                        const auto size = blockEndingClear (beat, numSamples);
+                        if (! size)
+                        {
+                            note ("no block from beat " + juce::String (beat, 4) + " ends clear of scheduled events");
+                            return;
+                        }
+                        numSamples = *size;
+                        renderAfterBlock = true;
                         ++next;
                     }
                     break;
@@ -378,6 +461,12 @@ void HostSession::run (BlockRunner& runner)
         exactNext = false;
         runner.process (wall, numSamples);
         wall += numSamples;
+
+        if (renderAfterBlock)
+        {
+            renderAfterBlock = false;
+            awaitRendering (plugin, wall);
+        }
     }
     note ("the scenario did not finish");
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -58,6 +59,9 @@ struct HostEvent
     Covers covers = Covers::noteStart;
 };
 
+/** A scenario's schedules, one per tempo the plug-in's performance is rendered at. */
+using SchedulesByTempo = std::map<double, Schedule>;
+
 struct Scenario
 {
     const char* name = "";
@@ -69,11 +73,15 @@ struct Scenario
     double endBeat = 34.0;          // the host stops once every event happened and its position passed this
     std::uint32_t seed = 1;
     StemChannels stemChannels = kDefaultStemChannels;
+
+    /** Every tempo the host plays the scenario at: the start tempo, then each change's. */
+    std::vector<double> getTempos() const;
 };
 
 /** One stretch of the host timeline without relocation: the host plays on
     from its first piece; tempo changes start a new piece; skipped cycles are
-    gaps in which no block is processed. */
+    gaps in which no block is processed; the plug-in plays the performance of
+    a rendering from its wall-clock sample on. */
 struct Segment
 {
     struct Piece
@@ -89,8 +97,17 @@ struct Segment
         juce::int64 to = 0;
     };
 
+    /** The plug-in's performance, rendered at bpm, takes over at wall: the
+        first at the segment's start, later ones between two blocks. */
+    struct Rendering
+    {
+        juce::int64 wall = 0;
+        double bpm = 0.0;
+    };
+
     std::vector<Piece> pieces;
     std::vector<Gap> gaps;
+    std::vector<Rendering> renderings;
     juce::int64 wallEnd = 0;
     double beatEnd = 0.0;
 
@@ -100,28 +117,50 @@ struct Segment
 
 /** A host transport driving one hosted instance through a scenario, with its
     play head reporting positions as that host would. It keeps the true
-    timeline (the segments) for working out what should have sounded. */
+    timeline (the segments) for working out what should have sounded.
+
+    The plug-in renders its performance at a new host tempo on its own message
+    thread, whenever its timer comes round. So that the new performance takes
+    over at a known place, the host gives it stopped blocks at the start
+    tempo before it rolls, and at a tempo change one block at the new tempo,
+    and each time waits until the plug-in has rendered at the tempo. */
 class HostSession : public juce::AudioPlayHead
 {
 public:
     static constexpr double kSampleRate = 48000.0;
     static constexpr int kMaximumBlock = 2048;
 
-    /** Positions the host relocates to or skips from are kept this far (in
-        beats) from any scheduled event, so which side of the jump an event
-        falls on is never down to the clock's error. */
+    /** Positions the host relocates to or skips from, and where a new
+        rendering takes over, are kept this far (in beats) from any event of
+        the scenario's schedules, so which side of them an event falls on is
+        never down to the clock's error. */
     static constexpr double kClearance = 0.01;
 
-    HostSession (const Scenario& scenario, const Schedule& schedule, double phraseBeats);
+    /** schedules holds one for each of the scenario's tempos; both must outlive the session. */
+    HostSession (const Scenario& scenario, const SchedulesByTempo& schedules, double phraseBeats);
 
     juce::Optional<PositionInfo> getPosition() const override { return position; }
 
-    void run (BlockRunner& runner);
+    void run (BlockRunner& runner, const RenderedTempoWatch& plugin);
 
     const std::vector<Segment>& getSegments() const noexcept { return segments; }
 
     /** True once every event of the scenario happened and the host stopped at its end. */
     bool hasFinished() const noexcept { return finishedRun; }
+
+    /** Each time the host waited for the plug-in to render at its tempo. */
+    struct RenderWait
+    {
+        double bpm = 0.0;
+        juce::int64 wall = 0;          // the new performance plays from here
+        std::optional<double> waitedMs;  // until the state said the tempo; nothing: it never did
+    };
+
+    const std::vector<RenderWait>& getRenderWaits() const noexcept { return renderWaits; }
+
+    /** Tempos the plug-in did not say it had rendered at in time (the host
+        went on as if it had). */
+    int getMissedRenderings() const;
 
     /** The largest distance, in samples, between where a scheduled event
         belongs and where a plug-in placing it by the reported PPQ puts it:
@@ -144,6 +183,8 @@ private:
     std::optional<PlannedSkip> planSkip (const HostEvent& skip, const Segment& segment, double beatNow);
     bool isClear (double beat) const;
     double clearBeatNear (double beat) const;
+    std::optional<int> blockEndingClear (double beat, int preferredSize) const;
+    void awaitRendering (const RenderedTempoWatch& plugin, juce::int64 wall);
     int drawBlockSize();
     void startSegment (juce::int64 wall, double beat, double samplesPerBeat);
     void endSegment (juce::int64 wall);
@@ -151,11 +192,11 @@ private:
     void note (const juce::String& text);
 
     Scenario scenario;
-    const Schedule& schedule;
-    std::vector<ScheduledNote> notes;
+    const SchedulesByTempo& schedules;
     double phraseBeats;
     std::mt19937 random;
     double bpm;
+    double renderedBpm;  // the tempo of the performance the plug-in plays
     double loopStart = 0.0, loopEnd = 0.0;
     bool looping = false;
     juce::Optional<PositionInfo> position;
@@ -163,6 +204,7 @@ private:
     std::vector<std::string> log;
     double slowestBpm;
     bool finishedRun = false;
+    std::vector<RenderWait> renderWaits;
     std::optional<PlannedSkip> plannedSkip;
 };
 

@@ -1,6 +1,8 @@
-// The built plug-in, hosted as VST3 and as LV2, plays its phrase in time with
-// host clocks as real hosts give them: ticks, jitter, changing block sizes,
-// skipped cycles, loops, locates, tempo changes, stops and starts.
+// The built plug-in, hosted as VST3 and as LV2, plays its phrase, rendered at
+// the host's tempo, in time with host clocks as real hosts give them: ticks,
+// jitter, changing block sizes, skipped cycles, loops, locates, tempo changes
+// (across which what sounds carries on into the new rendering), stops and
+// starts.
 
 #include "HostSession.h"
 #include "HostStateWrapping.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -116,6 +119,22 @@ bool setStemChannels (Format format, juce::AudioPluginInstance& instance, const 
     return true;
 }
 
+/** What a fresh instance plays at each of a scenario's tempos: its own
+    phrase, rendered at the tempo. */
+std::optional<SchedulesByTempo> defaultSchedules (const Scenario& scenario, double& phraseBeats, juce::String& error)
+{
+    SchedulesByTempo schedules;
+    for (const double bpm : scenario.getTempos())
+    {
+        const auto* reference = getReference (bpm, error);
+        if (reference == nullptr)
+            return std::nullopt;
+        schedules[bpm] = reference->schedules.at ("default");
+        phraseBeats = reference->phraseBeats;
+    }
+    return schedules;
+}
+
 class HostedPlayback : public ::testing::TestWithParam<Case>
 {
 };
@@ -125,10 +144,9 @@ TEST_P (HostedPlayback, EveryScheduledNoteSoundsInTimeAndForItsLength)
     const auto& [format, scenario] = GetParam();
 
     juce::String error;
-    const auto* reference = getReference (error);
-    ASSERT_NE (reference, nullptr) << error;
-    // A fresh instance holds the default phrase, which is seed 1337's.
-    const auto& schedule = reference->schedules.at ("seed1337");
+    double phraseBeats = 0.0;
+    const auto schedules = defaultSchedules (*scenario, phraseBeats, error);
+    ASSERT_TRUE (schedules.has_value()) << error;
 
     PluginHost host;
     auto instance = host.create (format, HostSession::kSampleRate, HostSession::kMaximumBlock, error);
@@ -139,16 +157,22 @@ TEST_P (HostedPlayback, EveryScheduledNoteSoundsInTimeAndForItsLength)
         ASSERT_TRUE (setStemChannels (format, *instance, scenario->stemChannels));
     }
 
-    HostSession session (*scenario, schedule, reference->phraseBeats);
+    HostSession session (*scenario, *schedules, phraseBeats);
     instance->setPlayHead (&session);
     BlockRunner runner (*instance, HostSession::kMaximumBlock);
-    session.run (runner);
+    session.run (runner, RenderedTempoWatch (format, *instance));
     instance->releaseResources();
     ASSERT_TRUE (session.hasFinished()) << joinLines (session.getLog());
 
-    const auto expected = expectPlayback (schedule, reference->phraseBeats, session.getSegments(), scenario->stemChannels);
+    const auto expected = expectPlayback (*schedules, phraseBeats, session.getSegments(), scenario->stemChannels);
     const auto report = comparePlayback (expected, runner.getOutput(), session.getPlacementBound());
-    std::cout << getFormatName (format) << " " << scenario->name << ": " << report.summarise() << std::endl;
+    std::cout << getFormatName (format) << " " << scenario->name << ": " << report.summarise() << "; rendered at";
+    for (const auto& wait : session.getRenderWaits())
+        std::cout << " " << wait.bpm << " BPM from sample " << wait.wall << " ("
+                  << (wait.waitedMs ? juce::String (*wait.waitedMs, 1) + " ms" : juce::String ("never said so")) << ")";
+    std::cout << std::endl;
+    EXPECT_EQ (session.getMissedRenderings(), 0) << "the plug-in did not render its performance at the host's tempo:"
+                                                 << joinLines (session.getLog());
     EXPECT_TRUE (report.passed()) << getFormatName (format) << ", " << scenario->name << " (clock " << scenario->clock.name
                                   << "): " << report.describe() << "\n  host:" << joinLines (session.getLog());
 }
@@ -157,30 +181,55 @@ INSTANTIATE_TEST_SUITE_P (HostClocks, HostedPlayback, ::testing::ValuesIn (allCa
                           [] (const ::testing::TestParamInfo<Case>& param)
                           { return std::string (getFormatName (param.param.format)) + "_" + param.param.scenario->name; });
 
-TEST (HostReference, DefaultInstanceHoldsTheSeed1337PhraseOfKorvuCliAndSeed4242IsAnother)
+/** Every tempo some scenario plays at, the default one first. */
+std::vector<double> allScenarioTempos()
+{
+    std::vector<double> tempos { kDefaultBpm };
+    for (const auto& scenario : kScenarios)
+        for (const double bpm : scenario.getTempos())
+            if (std::find (tempos.begin(), tempos.end(), bpm) == tempos.end())
+                tempos.push_back (bpm);
+    return tempos;
+}
+
+TEST (HostReference, AtEveryTempoTheDefaultInstancePlaysKorvuCliSeed1337AndTemposRenderDifferently)
 {
     juce::String error;
-    const auto* reference = getReference (error);
-    ASSERT_NE (reference, nullptr) << error;
+    const auto* atDefault = getReference (kDefaultBpm, error);
+    ASSERT_NE (atDefault, nullptr) << error;
+    EXPECT_EQ (atDefault->defaultSeed, 1337u);
+    EXPECT_EQ (atDefault->phraseBeats, 32.0);
+    EXPECT_NE (atDefault->schedules.at ("seed4242"), atDefault->schedules.at ("seed1337"));
 
-    EXPECT_EQ (reference->defaultSeed, 1337u);
-    EXPECT_EQ (reference->phraseBeats, 32.0);
-    EXPECT_FALSE (reference->schedules.at ("seed1337").empty());
-    EXPECT_EQ (reference->schedules.at ("default"), reference->schedules.at ("seed1337"));
-    EXPECT_NE (reference->schedules.at ("seed4242"), reference->schedules.at ("seed1337"));
-
-    // What korvu-cli reports for seed 1337 is what a fresh instance plays (its JSON numbers may round the last digit).
-    const auto cli = runCliSchedule (1337, error);
-    ASSERT_TRUE (cli.has_value()) << error;
-    const auto& own = reference->schedules.at ("default");
-    ASSERT_EQ (cli->size(), own.size());
-    for (size_t i = 0; i < own.size(); ++i)
+    for (const double bpm : allScenarioTempos())
     {
-        EXPECT_NEAR ((*cli)[i].beat, own[i].beat, 1.0e-9) << "event " << i;
-        EXPECT_EQ ((*cli)[i].pitch, own[i].pitch) << "event " << i;
-        EXPECT_EQ ((*cli)[i].velocity, own[i].velocity) << "event " << i;
-        EXPECT_EQ ((*cli)[i].isOn, own[i].isOn) << "event " << i;
-        EXPECT_EQ ((*cli)[i].stem, own[i].stem) << "event " << i;
+        SCOPED_TRACE (juce::String (bpm).toStdString() + " BPM");
+        const auto* reference = getReference (bpm, error);
+        ASSERT_NE (reference, nullptr) << error;
+        const auto& own = reference->schedules.at ("default");
+        ASSERT_FALSE (own.empty());
+
+        // A fresh instance's phrase rendered at the tempo is seed 1337's generated at it.
+        EXPECT_EQ (own, reference->schedules.at ("seed1337"));
+
+        // The references differ by tempo, or the test could not tell a plug-in that ignores the host's tempo.
+        if (bpm != kDefaultBpm)
+        {
+            EXPECT_NE (own, atDefault->schedules.at ("default"));
+        }
+
+        // What korvu-cli reports for seed 1337 is what a fresh instance plays (its JSON numbers may round the last digit).
+        const auto cli = runCliSchedule (1337, bpm, error);
+        ASSERT_TRUE (cli.has_value()) << error;
+        ASSERT_EQ (cli->size(), own.size());
+        for (size_t i = 0; i < own.size(); ++i)
+        {
+            EXPECT_NEAR ((*cli)[i].beat, own[i].beat, 1.0e-9) << "event " << i;
+            EXPECT_EQ ((*cli)[i].pitch, own[i].pitch) << "event " << i;
+            EXPECT_EQ ((*cli)[i].velocity, own[i].velocity) << "event " << i;
+            EXPECT_EQ ((*cli)[i].isOn, own[i].isOn) << "event " << i;
+            EXPECT_EQ ((*cli)[i].stem, own[i].stem) << "event " << i;
+        }
     }
 }
 

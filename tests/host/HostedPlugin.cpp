@@ -1,5 +1,7 @@
 #include "HostedPlugin.h"
 
+#include "HostStateWrapping.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -118,6 +120,42 @@ void BlockRunner::process (juce::int64 wallStart, int numSamples)
                                 message.getVelocity(), true });
         else if (message.isNoteOff())
             output.push_back ({ wallStart + metadata.samplePosition, message.getChannel(), message.getNoteNumber(), 0, false });
+    }
+}
+
+RenderedTempoWatch::RenderedTempoWatch (Format formatIn, juce::AudioPluginInstance& instanceIn)
+    : format (formatIn), instance (instanceIn)
+{
+}
+
+std::optional<double> RenderedTempoWatch::readRenderedBpm() const
+{
+    juce::MemoryBlock hostState;
+    instance.getStateInformation (hostState);
+    const auto korvuState = extractPluginState (format, hostState);
+    if (! korvuState)
+        return std::nullopt;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (korvuState->getData(), (int) korvuState->getSize());
+    if (xml == nullptr || ! xml->hasAttribute ("bpm"))
+        return std::nullopt;
+    return xml->getDoubleAttribute ("bpm");
+}
+
+std::optional<double> RenderedTempoWatch::waitUntilRenderedAt (double bpm) const
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    for (;;)
+    {
+        const auto rendered = readRenderedBpm();
+        const auto waited = juce::Time::getMillisecondCounterHiRes() - start;
+        if (rendered && std::abs (*rendered - bpm) < 1.0e-9)
+        {
+            juce::Thread::sleep (kSettleMs);
+            return waited;
+        }
+        if (waited > kTimeoutMs)
+            return std::nullopt;
+        juce::Thread::sleep (5);
     }
 }
 

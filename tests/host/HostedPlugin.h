@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace KorvuHostTest
@@ -65,6 +66,35 @@ private:
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     std::vector<OutputEvent> output;
+};
+
+/** The tempo a hosted instance's performance is rendered at. Korvu times its
+    blocks at a host's tempo at once, but renders its performance at it on
+    its own message thread, up to a timer period later; the tempo it has
+    rendered at is the "bpm" of the state a host saves from it. */
+class RenderedTempoWatch
+{
+public:
+    /** How long a host waits for the rendering before it gives up. */
+    static constexpr double kTimeoutMs = 5000.0;
+
+    /** How long the host waits on after the state says the tempo: the state
+        says it just before the new performance replaces the old one (a
+        rendering takes well under a millisecond). */
+    static constexpr int kSettleMs = 100;
+
+    RenderedTempoWatch (Format format, juce::AudioPluginInstance& instance);
+
+    /** The "bpm" of the instance's state, if there is one. */
+    std::optional<double> readRenderedBpm() const;
+
+    /** Polls the state until it says bpm, then lets the rendering settle;
+        how many milliseconds the state took, or nothing after kTimeoutMs. */
+    std::optional<double> waitUntilRenderedAt (double bpm) const;
+
+private:
+    Format format;
+    juce::AudioPluginInstance& instance;
 };
 
 } // namespace KorvuHostTest

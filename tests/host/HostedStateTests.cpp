@@ -42,17 +42,18 @@ bool restore (Format format, juce::AudioPluginInstance& instance, const juce::Me
 }
 
 /** One full phrase and a little more on an exact clock. */
-std::vector<OutputEvent> playPhrase (juce::AudioPluginInstance& instance, const Reference& reference, const Schedule& expected,
-                                     PlaybackReport& report)
+std::vector<OutputEvent> playPhrase (Format format, juce::AudioPluginInstance& instance, const Reference& reference,
+                                     const Schedule& expected, PlaybackReport& report)
 {
-    const Scenario phrase { "FullPhrase", { "exact", 0, 0 }, 512, 512, 92.0, {}, reference.phraseBeats + 1.0, 21 };
-    HostSession session (phrase, expected, reference.phraseBeats);
+    const Scenario phrase { "FullPhrase", { "exact", 0, 0 }, 512, 512, reference.bpm, {}, reference.phraseBeats + 1.0, 21 };
+    const SchedulesByTempo schedules { { reference.bpm, expected } };
+    HostSession session (phrase, schedules, reference.phraseBeats);
     instance.setPlayHead (&session);
     BlockRunner runner (instance, HostSession::kMaximumBlock);
-    session.run (runner);
+    session.run (runner, RenderedTempoWatch (format, instance));
     instance.setPlayHead (nullptr);
 
-    report = comparePlayback (expectPlayback (expected, reference.phraseBeats, session.getSegments(), kDefaultStemChannels),
+    report = comparePlayback (expectPlayback (schedules, reference.phraseBeats, session.getSegments(), kDefaultStemChannels),
                               runner.getOutput(), session.getPlacementBound());
     return runner.getOutput();
 }
@@ -66,7 +67,8 @@ TEST_P (HostedState, ProgressionSavedFromOneFormatPlaysTheSameInTheOther)
     const auto [from, to] = GetParam();
 
     juce::String error;
-    const auto* reference = getReference (error);
+    // The saved progression was generated at Korvu's own tempo, which its state holds and the host plays.
+    const auto* reference = getReference (kDefaultBpm, error);
     ASSERT_NE (reference, nullptr) << error;
     const auto& expected = reference->schedules.at ("seed4242");
 
@@ -96,8 +98,8 @@ TEST_P (HostedState, ProgressionSavedFromOneFormatPlaysTheSameInTheOther)
         << getFormatName (to) << ": " << targetXml->toString().toStdString();
 
     PlaybackReport sourceReport, targetReport;
-    const auto sourceNotes = playPhrase (*source, *reference, expected, sourceReport);
-    const auto targetNotes = playPhrase (*target, *reference, expected, targetReport);
+    const auto sourceNotes = playPhrase (from, *source, *reference, expected, sourceReport);
+    const auto targetNotes = playPhrase (to, *target, *reference, expected, targetReport);
     // The notes start where seed 4242's schedule has them (how long they sound is the playback tests' concern).
     EXPECT_TRUE (sourceReport.noteOnsMatch()) << getFormatName (from) << " against seed 4242's schedule: " << sourceReport.describe();
     EXPECT_TRUE (targetReport.noteOnsMatch()) << getFormatName (to) << " against seed 4242's schedule: " << targetReport.describe();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -9,60 +10,121 @@
 namespace KorvuHostTest
 {
 
-ExpectedPlayback expectPlayback (const Schedule& schedule, double phraseBeats, const std::vector<Segment>& segments,
+ExpectedPlayback expectPlayback (const SchedulesByTempo& schedules, double phraseBeats, const std::vector<Segment>& segments,
                                  const StemChannels& stemChannels)
 {
     ExpectedPlayback expected;
-    const auto notes = pairNotes (schedule);
 
     for (const auto& segment : segments)
     {
         const double first = segment.pieces.front().beatStart;
         const double last = segment.beatEnd;
 
-        for (const auto& note : notes)
+        // The beats of the segment each rendering's schedule plays.
+        struct Stretch
         {
-            // Korvu loops its phrase, so a note sounds once per phrase length of host time.
-            for (auto loop = (long) std::floor ((first - note.on) / phraseBeats);; ++loop)
-            {
-                const double start = note.on + (double) loop * phraseBeats;
-                if (start < first)
-                    continue;
-                if (start >= last)
-                    break;
-
-                const double end = note.off + (double) loop * phraseBeats;
-                double on = segment.wallAt (start);
-                double off = end < last ? segment.wallAt (end) : (double) segment.wallEnd;
-                bool late = false;
-                bool endsLate = false;
-                bool dropped = false;
-
-                for (const auto& gap : segment.gaps)
-                {
-                    const auto from = (double) gap.from, to = (double) gap.to;
-                    if (on >= from && on < to)
-                    {
-                        if (off <= to)
-                            dropped = true;
-                        on = to;
-                        late = true;
-                    }
-                    if (off > from && off < to)
-                    {
-                        off = to;
-                        endsLate = true;
-                    }
-                }
-
-                if (dropped || off <= on)
-                {
-                    ++expected.droppedInGaps;
-                    continue;
-                }
-                expected.notes.push_back ({ stemChannels[(size_t) std::clamp (note.stem, 0, 3)], note.pitch, on, off, note.on, late, endsLate });
-            }
+            double from = 0.0, to = 0.0;
+            const Schedule* schedule = nullptr;
+        };
+        std::vector<Stretch> stretches;
+        for (size_t i = 0; i < segment.renderings.size(); ++i)
+        {
+            const double from = i == 0 ? first : segment.beatAt (segment.renderings[i].wall);
+            const double to = i + 1 < segment.renderings.size() ? segment.beatAt (segment.renderings[i + 1].wall) : last;
+            stretches.push_back ({ from, to, &schedules.at (segment.renderings[i].bpm) });
         }
+
+        struct Holder
+        {
+            double beat = 0.0;        // where it started, in the segment's beats
+            double phraseBeat = 0.0;  // its note-on's beat in the phrase
+            int stretch = 0;          // which rendering started it
+        };
+        std::map<std::pair<int, int>, std::deque<Holder>> holders;  // (stem, pitch) -> holders, oldest first
+
+        const auto end = [&] (int stem, int pitch, const Holder& holder, double endBeat, int endStretch)
+        {
+            double on = segment.wallAt (holder.beat);
+            double off = endBeat < last ? segment.wallAt (endBeat) : (double) segment.wallEnd;
+            bool late = false;
+            bool endsLate = false;
+            bool dropped = false;
+
+            for (const auto& gap : segment.gaps)
+            {
+                const auto from = (double) gap.from, to = (double) gap.to;
+                if (on >= from && on < to)
+                {
+                    if (off <= to)
+                        dropped = true;
+                    on = to;
+                    late = true;
+                }
+                if (off > from && off < to)
+                {
+                    off = to;
+                    endsLate = true;
+                }
+            }
+
+            if (dropped || off <= on)
+            {
+                ++expected.droppedInGaps;
+                return;
+            }
+            expected.carriedOver += endStretch != holder.stretch ? 1 : 0;
+            expected.notes.push_back ({ stemChannels[(size_t) std::clamp (stem, 0, 3)], pitch, on, off, holder.phraseBeat, late, endsLate });
+        };
+
+        const auto endAll = [&] (double endBeat, int endStretch)
+        {
+            for (auto& [key, list] : holders)
+            {
+                for (const auto& holder : list)
+                    end (key.first, key.second, holder, endBeat, endStretch);
+                list.clear();
+            }
+        };
+
+        // Korvu loops its phrase: one pass of it per phrase length of host time.
+        for (auto pass = (long) std::floor (first / phraseBeats); (double) pass * phraseBeats < last; ++pass)
+        {
+            const double passStart = (double) pass * phraseBeats;
+            const double passEnd = passStart + phraseBeats;
+            int lastStretch = 0;
+
+            for (int s = 0; s < (int) stretches.size(); ++s)
+            {
+                const double from = std::max (stretches[(size_t) s].from, passStart);
+                const double to = std::min (stretches[(size_t) s].to, passEnd);
+                if (from >= to)
+                    continue;
+                lastStretch = s;
+
+                for (const auto& e : *stretches[(size_t) s].schedule)
+                {
+                    const double beat = passStart + e.beat;
+                    if (beat < from || beat >= to)
+                        continue;
+
+                    auto& held = holders[{ e.stem, e.pitch }];
+                    if (e.isOn)
+                    {
+                        held.push_back ({ beat, e.beat, s });
+                    }
+                    else if (! held.empty())
+                    {
+                        end (e.stem, e.pitch, held.front(), beat, s);
+                        held.pop_front();
+                    }
+                }
+            }
+
+            // Every note of the phrase ends at its end.
+            if (passEnd < last)
+                endAll (passEnd, lastStretch);
+        }
+        endAll (last, (int) stretches.size() - 1);
     }
     return expected;
 }
@@ -97,6 +159,7 @@ PlaybackReport comparePlayback (const ExpectedPlayback& expected, const std::vec
     PlaybackReport report;
     report.bound = bound;
     report.droppedNotes = expected.droppedInGaps;
+    report.carriedOver = expected.carriedOver;
 
     std::map<int, KeyTimeline> keys;
 
@@ -245,7 +308,7 @@ std::string PlaybackReport::summarise() const
     text << playedNoteOns << "/" << expectedNoteOns << " note-ons, " << playedIntervals << "/" << expectedIntervals
          << " sounding intervals, worst start error " << worstStartError << " and end error " << worstEndError
          << " samples (bound " << bound << "), " << cutShort << " cut short, " << lateNotes << " late starts, " << lateEnds
-         << " late ends, " << droppedNotes << " dropped";
+         << " late ends, " << droppedNotes << " dropped, " << carriedOver << " carried over into a new rendering";
     return text.str();
 }
 
@@ -276,7 +339,8 @@ std::string PlaybackReport::describe() const
     text << ", worst end error: " << worstEndError << " samples\n"
          << "  stray note-offs: " << strayNoteOffs << ", left sounding after stop: " << leftSounding << "\n"
          << "  skipped cycles (expected): " << lateNotes << " notes start late, " << lateEnds << " end late, "
-         << droppedNotes << " dropped";
+         << droppedNotes << " dropped\n"
+         << "  notes sounding on into a new rendering (expected): " << carriedOver;
     return text.str();
 }
 

@@ -22,18 +22,26 @@ struct ExpectedNote
     bool endsLate = false; // ended in skipped cycles, so it ends when they end
 };
 
-/** What should sound over the host's timeline: every scheduled note whose
-    start lies in a segment, ended where the segment ends (a relocation or a
-    stop) if it has not ended before; a note starting in skipped cycles starts
-    when they end, or is dropped if it also ended in them; a note ending in
-    skipped cycles ends when they end. */
+/** What should sound over the host's timeline, worked out as the plug-in
+    plays its schedule: in each segment, every note-on from its start on holds
+    its stem's pitch, and a note-off ends one holder of that stem's pitch (a
+    note-off with none is ignored); the phrase's end, and the segment's end (a
+    relocation or a stop), end every holder.
+
+    Each event comes from the schedule of the rendering in effect where it
+    lies: when a new rendering takes over, what sounds keeps sounding until
+    the new schedule ends it.
+
+    Skipped cycles: a note starting in them starts when they end, or is
+    dropped if it also ended in them; a note ending in them ends when they end. */
 struct ExpectedPlayback
 {
     std::vector<ExpectedNote> notes;
     int droppedInGaps = 0;
+    int carriedOver = 0;  // notes sounding where a new rendering took over
 };
 
-ExpectedPlayback expectPlayback (const Schedule& schedule, double phraseBeats, const std::vector<Segment>& segments,
+ExpectedPlayback expectPlayback (const SchedulesByTempo& schedules, double phraseBeats, const std::vector<Segment>& segments,
                                  const StemChannels& stemChannels);
 
 /** How the played MIDI compares with what should have sounded. Notes are
@@ -50,6 +58,7 @@ struct PlaybackReport
     int lateNotes = 0;
     int lateEnds = 0;
     int droppedNotes = 0;
+    int carriedOver = 0;
 
     int missing = 0;         // expected intervals that nothing started near
     int unexpected = 0;      // played intervals that match no expected one

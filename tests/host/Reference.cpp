@@ -91,10 +91,10 @@ namespace
         return reference;
     }
 
-    std::optional<Reference> runReferenceTool (juce::String& error)
+    std::optional<Reference> runReferenceTool (double bpm, juce::String& error)
     {
         juce::ChildProcess tool;
-        if (! tool.start (juce::StringArray { KORVU_HOST_REFERENCE, "--bpm", juce::String (kRenderBpm) },
+        if (! tool.start (juce::StringArray { KORVU_HOST_REFERENCE, "--bpm", juce::String (bpm, 6) },
                           juce::ChildProcess::wantStdOut))
         {
             error = "cannot start " KORVU_HOST_REFERENCE;
@@ -106,14 +106,17 @@ namespace
             error = "korvu_host_reference failed";
             return std::nullopt;
         }
-        return parse (output, error);
+        auto reference = parse (output, error);
+        if (reference)
+            reference->bpm = bpm;
+        return reference;
     }
 } // namespace
 
-std::optional<Schedule> runCliSchedule (std::uint32_t seed, juce::String& error)
+std::optional<Schedule> runCliSchedule (std::uint32_t seed, double bpm, juce::String& error)
 {
     juce::ChildProcess cli;
-    if (! cli.start (juce::StringArray { KORVU_CLI, "generate", "--seed", juce::String (seed), "--bpm", juce::String (kRenderBpm),
+    if (! cli.start (juce::StringArray { KORVU_CLI, "generate", "--seed", juce::String (seed), "--bpm", juce::String (bpm, 6),
                                          "--json", "-" },
                      juce::ChildProcess::wantStdOut))
     {
@@ -142,12 +145,24 @@ std::optional<Schedule> runCliSchedule (std::uint32_t seed, juce::String& error)
     return schedule;
 }
 
-const Reference* getReference (juce::String& error)
+const Reference* getReference (double bpm, juce::String& error)
 {
-    static juce::String failure;
-    static const std::optional<Reference> reference = runReferenceTool (failure);
-    error = failure;
-    return reference ? &*reference : nullptr;
+    struct Run
+    {
+        std::optional<Reference> reference;
+        juce::String failure;
+    };
+    static std::map<double, Run> runs;  // the tests run on one thread
+
+    auto found = runs.find (bpm);
+    if (found == runs.end())
+    {
+        Run run;
+        run.reference = runReferenceTool (bpm, run.failure);
+        found = runs.emplace (bpm, std::move (run)).first;
+    }
+    error = found->second.failure;
+    return found->second.reference ? &*found->second.reference : nullptr;
 }
 
 } // namespace KorvuHostTest

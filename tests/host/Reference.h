@@ -41,25 +41,30 @@ struct ScheduledNote
 /** Pairs each note-on with the next note-off of the same stem and pitch. */
 std::vector<ScheduledNote> pairNotes (const Schedule& schedule);
 
-/** The performance the phrase of Korvu's own processor is rendered at (its
-    default tempo). Today a host tempo changes only how beats map to samples,
-    so every reference is rendered at this one tempo whatever the host plays. */
-constexpr double kRenderBpm = 92.0;
+/** Korvu's own tempo: a fresh instance's performance is rendered at it, and
+    so is a restored state that says so. */
+constexpr double kDefaultBpm = 92.0;
 
-/** What Korvu's own processor says the plug-in plays, from korvu_host_reference. */
+/** What Korvu's own processor says the plug-in plays at one tempo, from
+    korvu_host_reference. Parts of the performance are timed in milliseconds,
+    so each tempo has a schedule of its own. */
 struct Reference
 {
+    double bpm = 0.0;
     double phraseBeats = 0.0;
     std::uint32_t defaultSeed = 0;
-    std::map<std::string, Schedule> schedules;       // "default", "seed1337", "seed4242"
+    // "default": a fresh instance once a host has set the tempo; "seed1337",
+    // "seed4242": phrases generated at the tempo.
+    std::map<std::string, Schedule> schedules;
     std::map<std::string, juce::MemoryBlock> states;  // "seed4242": Korvu's raw state
 };
 
-/** The "schedule" of `korvu-cli generate --seed <seed> --bpm kRenderBpm`, or
+/** The "schedule" of `korvu-cli generate --seed <seed> --bpm <bpm>`, or
     nothing (and why in error). */
-std::optional<Schedule> runCliSchedule (std::uint32_t seed, juce::String& error);
+std::optional<Schedule> runCliSchedule (std::uint32_t seed, double bpm, juce::String& error);
 
-/** Runs korvu_host_reference once per process; null (and why in error) when it cannot. */
-const Reference* getReference (juce::String& error);
+/** Runs korvu_host_reference once per tempo and process; null (and why in
+    error) when it cannot. */
+const Reference* getReference (double bpm, juce::String& error);
 
 } // namespace KorvuHostTest

@@ -9,8 +9,10 @@
 //   defaultSeed <seed>
 //   schedule <name> <count>, then <count> lines "<beat> <pitch> <velocity> <on> <stem>"
 //   state <name> <MemoryBlock base64>
-// for the default-constructed processor ("default") and phrases generated at
-// the given bpm with seeds 1337 and 4242 ("seed1337", "seed4242").
+// for the default-constructed processor once a host has set the given bpm
+// ("default": its phrase stays, the performance is rendered at the tempo) and
+// phrases generated at the given bpm with seeds 1337 and 4242 ("seed1337",
+// "seed4242").
 
 #include "processor/PluginProcessor.h"
 
@@ -61,6 +63,8 @@ int main (int argc, char* argv[])
     KorvuAudioProcessor defaultInstance;
     std::printf ("phraseBeats %.17g\n", 4.0 * defaultInstance.getLengthBars());
     std::printf ("defaultSeed %u\n", (unsigned) defaultInstance.getCurrentSeed());
+    // What the hosted plug-in's tempo follower renders (setBpm renders the same performance).
+    defaultInstance.setBpm (bpm);
     printSchedule ("default", defaultInstance);
 
     printSchedule ("seed1337", *generated (bpm, 1337));
