@@ -34,7 +34,6 @@ namespace
     };
 
     const juce::String middleDot = juce::String::fromUTF8 (" \xc2\xb7 ");
-    const juce::String bullet = juce::String::fromUTF8 ("  \xe2\x80\xa2  ");
     const juce::String emDash = juce::String::fromUTF8 ("   \xe2\x80\x94   ");
 
     const char* rootName (int root, bool flats)
@@ -171,7 +170,7 @@ juce::PopupMenu KorvuAudioProcessorEditor::buildChordEditMenu (int slot, const s
 
     juce::PopupMenu menu;
     menu.setLookAndFeel (&lookAndFeel);
-    menu.addSectionHeader ("Chord Slot #" + juce::String (slot + 1) + bullet + event.spec.getDisplayName (flats));
+    menu.addSectionHeader (theme::makeSectionHeader ("Chord Slot #" + juce::String (slot + 1), event.spec.getDisplayName (flats)));
     menu.addItem (rerollChord, "Re-roll This Chord");
     menu.addItem (toggleLock, event.locked ? "Unlock Chord Slot" : "Lock Chord Slot");
     menu.addSeparator();
