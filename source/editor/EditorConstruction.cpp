@@ -566,20 +566,44 @@ void KorvuAudioProcessorEditor::syncControlsFromProcessor()
 bool KorvuAudioProcessorEditor::isAnimating() const
 {
     // The playhead, the queued slot's pulse, lit notes and drags move by themselves.
-    return processor.isPlaying() || processor.getPendingSlot() >= 0 || processor.getHeldSlot() >= 0 || isDraggingCard
-           || resizeSlot >= 0 || isDraggingScrollbar || processor.getRecordingState() != KorvuAudioProcessor::kRecordingIdle;
+    // A tapped slot's loop rings on after its release with no slot held, and its
+    // lit notes move with it.
+    return processor.isPlaying() || processor.getPendingSlot() >= 0 || processor.getHeldSlot() >= 0
+           || processor.getHeldSlotBeat() >= 0.0 || isDraggingCard || resizeSlot >= 0 || isDraggingScrollbar
+           || processor.getRecordingState() != KorvuAudioProcessor::kRecordingIdle;
 }
 
 std::uint64_t KorvuAudioProcessorEditor::getPaintedStateSignature() const
 {
-    // Everything the window draws that can change without the editor itself
+    // Everything the frame draws that can change without the editor itself
     // asking for a repaint (a host, the audio thread, the update service).
+    // Whether something moves is part of it: the frame after the last
+    // movement shows everything at rest.
+    const std::int64_t values[] {
+        isAnimating(),
+        processor.isPlaying(),
+        processor.getPendingSlot(),
+        processor.getHeldSlot(),
+        processor.getHeldSlotBeat() >= 0.0,
+        processor.getHighlightedSlot(),
+        processor.getLengthBars(),
+        processor.getOctaveShift(),
+        processor.getHistoryPositionOneBased(),
+        processor.getHistoryCount(),
+        (std::int64_t) processor.getEnergyArc(),
+        processor.preferFlatsForCurrentKey(),
+        processor.hasTake(),
+        processor.getUpdateService().isUpdateAvailable(),
+        updateOverlay.isVisible(),
+        recordLayoutActive,
+        // The rack writes each knob's value under it.
+        juce::roundToInt (spiceKnob.getValue() * 100.0), juce::roundToInt (spreadKnob.getValue() * 100.0),
+        juce::roundToInt (motionKnob.getValue() * 100.0), juce::roundToInt (feelKnob.getValue() * 100.0),
+        juce::roundToInt (spaceKnob.getValue() * 100.0),
+    };
+
     std::uint64_t signature = 14695981039346656037ull;
-    for (const auto value : { (std::int64_t) processor.getLengthBars(), (std::int64_t) processor.getOctaveShift(),
-                              (std::int64_t) processor.getHistoryPositionOneBased(), (std::int64_t) processor.getHistoryCount(),
-                              (std::int64_t) processor.getEnergyArc(), (std::int64_t) processor.preferFlatsForCurrentKey(),
-                              (std::int64_t) processor.getHighlightedSlot(), (std::int64_t) processor.hasTake(),
-                              (std::int64_t) processor.getUpdateService().isUpdateAvailable(), (std::int64_t) recordLayoutActive })
+    for (const auto value : values)
         signature = (signature ^ (std::uint64_t) value) * 1099511628211ull;
     return signature;
 }
