@@ -40,11 +40,15 @@ KorvuAudioProcessorEditor::KorvuAudioProcessorEditor (KorvuAudioProcessor& p)
     refreshSnapshots();
     resized();
     startTimerHz (30);
+    // Not showing yet, so this takes effect only in a window that already shows;
+    // otherwise parentHierarchyChanged and globalFocusChanged hand the keys over.
     grabKeyboardFocus();
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 KorvuAudioProcessorEditor::~KorvuAudioProcessorEditor()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     stopTimer();
     // No chord played by mouse or keyboard may keep sounding once the window is gone.
     processor.noteOffChordSlot (false);
@@ -58,7 +62,45 @@ KorvuAudioProcessorEditor::~KorvuAudioProcessorEditor()
 //==============================================================================
 void KorvuAudioProcessorEditor::takeFocus()
 {
-    grabKeyboardFocus();
+    // The update card takes the keys while it is up.
+    if (updateOverlay.isVisible())
+        updateOverlay.grabKeyboardFocus();
+    else
+        grabKeyboardFocus();
+}
+
+void KorvuAudioProcessorEditor::globalFocusChanged (juce::Component* focusedComponent)
+{
+    // When a window is shown or comes back, the window system gives the focus
+    // to the window itself (a standalone window wants it) or to the host's
+    // frame around the editor; from there it must reach the editor, or Space
+    // and the chord keys do nothing until the user clicks.
+    if (focusedComponent != nullptr && focusedComponent->isParentOf (this) && isShowing())
+        takeFocus();
+}
+
+void KorvuAudioProcessorEditor::focusGained (FocusChangeType)
+{
+    // The focus comes back when a dialog or another window that covered this
+    // one has gone; what it covered is drawn again even where the window
+    // system does not ask for it.
+    repaintWholeWindow();
+}
+
+int KorvuAudioProcessorEditor::countShownPopups() const
+{
+    // Menus and box lists open inside the editor as children of its own.
+    int count = 0;
+    for (auto* child : getChildren())
+        if (child->isVisible() && (child->getName() == "menu" || child == &tooltipWindow))
+            ++count;
+    return count;
+}
+
+void KorvuAudioProcessorEditor::repaintWholeWindow()
+{
+    ++fullRepaintCount;
+    repaint();
 }
 
 void KorvuAudioProcessorEditor::regenerate()
@@ -625,6 +667,11 @@ void KorvuAudioProcessorEditor::refreshFrame()
     autoScrollWhileDragging();
     syncKeyboardHeldChord();
 
+    // A menu, a box's list or a tooltip closed: what it covered is drawn again.
+    const int popups = countShownPopups();
+    const bool popupClosed = popups < shownPopupCount;
+    shownPopupCount = popups;
+
     if (playButton.getToggleState() != processor.isPlaying())
         playButton.setToggleState (processor.isPlaying(), juce::dontSendNotification);
     if (syncButton.getToggleState() != processor.isHostSyncEnabled())
@@ -663,11 +710,10 @@ void KorvuAudioProcessorEditor::refreshFrame()
 
     // A still window costs next to nothing; a full frame takes milliseconds.
     const auto signature = getPaintedStateSignature();
-    if (isAnimating() || signature != paintedStateSignature)
+    if (isAnimating() || signature != paintedStateSignature || popupClosed)
     {
         paintedStateSignature = signature;
-        ++fullRepaintCount;
-        repaint();
+        repaintWholeWindow();
     }
     else if (auto cpuText = getCpuMeterText(); cpuText != paintedCpuText)
     {
@@ -678,6 +724,13 @@ void KorvuAudioProcessorEditor::refreshFrame()
 
 void KorvuAudioProcessorEditor::parentHierarchyChanged()
 {
+    // Put in a window, or the window was shown (also when a host opens it again).
+    if (isShowing())
+    {
+        takeFocus();
+        repaintWholeWindow();
+    }
+
     if (! isStandalone (processor) || standaloneWindowStyled)
         return;
 
