@@ -42,11 +42,15 @@ KorvuAudioProcessorEditor::KorvuAudioProcessorEditor (KorvuAudioProcessor& p)
     refreshSnapshots();
     resized();
     startTimerHz (30);
+    // Not showing yet, so this takes effect only in a window that already shows;
+    // otherwise parentHierarchyChanged and globalFocusChanged hand the keys over.
     grabKeyboardFocus();
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 KorvuAudioProcessorEditor::~KorvuAudioProcessorEditor()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     stopTimer();
     // No chord played by mouse or keyboard may keep sounding once the window is gone.
     processor.noteOffChordSlot (false);
@@ -60,7 +64,45 @@ KorvuAudioProcessorEditor::~KorvuAudioProcessorEditor()
 //==============================================================================
 void KorvuAudioProcessorEditor::takeFocus()
 {
-    grabKeyboardFocus();
+    // The update card takes the keys while it is up.
+    if (updateOverlay.isVisible())
+        updateOverlay.grabKeyboardFocus();
+    else
+        grabKeyboardFocus();
+}
+
+void KorvuAudioProcessorEditor::globalFocusChanged (juce::Component* focusedComponent)
+{
+    // When a window is shown or comes back, the window system gives the focus
+    // to the window itself (a standalone window wants it) or to the host's
+    // frame around the editor; from there it must reach the editor, or Space
+    // and the chord keys do nothing until the user clicks.
+    if (focusedComponent != nullptr && focusedComponent->isParentOf (this) && isShowing())
+        takeFocus();
+}
+
+void KorvuAudioProcessorEditor::focusGained (FocusChangeType)
+{
+    // The focus comes back when a dialog or another window that covered this
+    // one has gone; what it covered is drawn again even where the window
+    // system does not ask for it.
+    repaintWholeWindow();
+}
+
+int KorvuAudioProcessorEditor::countShownPopups() const
+{
+    // Menus and box lists open inside the editor as children of its own.
+    int count = 0;
+    for (auto* child : getChildren())
+        if (child->isVisible() && (child->getName() == "menu" || child == &tooltipWindow))
+            ++count;
+    return count;
+}
+
+void KorvuAudioProcessorEditor::repaintWholeWindow()
+{
+    ++fullRepaintCount;
+    repaint();
 }
 
 void KorvuAudioProcessorEditor::regenerate()
@@ -567,20 +609,44 @@ void KorvuAudioProcessorEditor::syncControlsFromProcessor()
 bool KorvuAudioProcessorEditor::isAnimating() const
 {
     // The playhead, the queued slot's pulse, lit notes and drags move by themselves.
-    return processor.isPlaying() || processor.getPendingSlot() >= 0 || processor.getHeldSlot() >= 0 || isDraggingCard
-           || resizeSlot >= 0 || isDraggingScrollbar || processor.getRecordingState() != KorvuAudioProcessor::kRecordingIdle;
+    // A tapped slot's loop rings on after its release with no slot held, and its
+    // lit notes move with it.
+    return processor.isPlaying() || processor.getPendingSlot() >= 0 || processor.getHeldSlot() >= 0
+           || processor.getHeldSlotBeat() >= 0.0 || isDraggingCard || resizeSlot >= 0 || isDraggingScrollbar
+           || processor.getRecordingState() != KorvuAudioProcessor::kRecordingIdle;
 }
 
 std::uint64_t KorvuAudioProcessorEditor::getPaintedStateSignature() const
 {
-    // Everything the window draws that can change without the editor itself
+    // Everything the frame draws that can change without the editor itself
     // asking for a repaint (a host, the audio thread, the update service).
+    // Whether something moves is part of it: the frame after the last
+    // movement shows everything at rest.
+    const std::int64_t values[] {
+        isAnimating(),
+        processor.isPlaying(),
+        processor.getPendingSlot(),
+        processor.getHeldSlot(),
+        processor.getHeldSlotBeat() >= 0.0,
+        processor.getHighlightedSlot(),
+        processor.getLengthBars(),
+        processor.getOctaveShift(),
+        processor.getHistoryPositionOneBased(),
+        processor.getHistoryCount(),
+        (std::int64_t) processor.getEnergyArc(),
+        processor.preferFlatsForCurrentKey(),
+        processor.hasTake(),
+        processor.getUpdateService().isUpdateAvailable(),
+        updateOverlay.isVisible(),
+        recordLayoutActive,
+        // The rack writes each knob's value under it.
+        juce::roundToInt (spiceKnob.getValue() * 100.0), juce::roundToInt (spreadKnob.getValue() * 100.0),
+        juce::roundToInt (motionKnob.getValue() * 100.0), juce::roundToInt (feelKnob.getValue() * 100.0),
+        juce::roundToInt (spaceKnob.getValue() * 100.0),
+    };
+
     std::uint64_t signature = 14695981039346656037ull;
-    for (const auto value : { (std::int64_t) processor.getLengthBars(), (std::int64_t) processor.getOctaveShift(),
-                              (std::int64_t) processor.getHistoryPositionOneBased(), (std::int64_t) processor.getHistoryCount(),
-                              (std::int64_t) processor.getEnergyArc(), (std::int64_t) processor.preferFlatsForCurrentKey(),
-                              (std::int64_t) processor.getHighlightedSlot(), (std::int64_t) processor.hasTake(),
-                              (std::int64_t) processor.getUpdateService().isUpdateAvailable(), (std::int64_t) recordLayoutActive })
+    for (const auto value : values)
         signature = (signature ^ (std::uint64_t) value) * 1099511628211ull;
     return signature;
 }
@@ -601,6 +667,11 @@ void KorvuAudioProcessorEditor::refreshFrame()
 
     autoScrollWhileDragging();
     syncKeyboardHeldChord();
+
+    // A menu, a box's list or a tooltip closed: what it covered is drawn again.
+    const int popups = countShownPopups();
+    const bool popupClosed = popups < shownPopupCount;
+    shownPopupCount = popups;
 
     if (playButton.getToggleState() != processor.isPlaying())
         playButton.setToggleState (processor.isPlaying(), juce::dontSendNotification);
@@ -650,11 +721,10 @@ void KorvuAudioProcessorEditor::refreshFrame()
 
     // A still window costs next to nothing; a full frame takes milliseconds.
     const auto signature = getPaintedStateSignature();
-    if (isAnimating() || signature != paintedStateSignature)
+    if (isAnimating() || signature != paintedStateSignature || popupClosed)
     {
         paintedStateSignature = signature;
-        ++fullRepaintCount;
-        repaint();
+        repaintWholeWindow();
     }
     else if (auto cpuText = getCpuMeterText(); cpuText != paintedCpuText)
     {
@@ -665,6 +735,13 @@ void KorvuAudioProcessorEditor::refreshFrame()
 
 void KorvuAudioProcessorEditor::parentHierarchyChanged()
 {
+    // Put in a window, or the window was shown (also when a host opens it again).
+    if (isShowing())
+    {
+        takeFocus();
+        repaintWholeWindow();
+    }
+
     if (! isStandalone (processor) || standaloneWindowStyled)
         return;
 

@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "app/WindowStyle.h"
+#include "export/MidiExportFlow.h"
 #include "export/MidiExporter.h"
 
 namespace Korvu
@@ -34,7 +35,6 @@ namespace
     };
 
     const juce::String middleDot = juce::String::fromUTF8 (" \xc2\xb7 ");
-    const juce::String bullet = juce::String::fromUTF8 ("  \xe2\x80\xa2  ");
     const juce::String emDash = juce::String::fromUTF8 ("   \xe2\x80\x94   ");
 
     const char* rootName (int root, bool flats)
@@ -171,7 +171,7 @@ juce::PopupMenu KorvuAudioProcessorEditor::buildChordEditMenu (int slot, const s
 
     juce::PopupMenu menu;
     menu.setLookAndFeel (&lookAndFeel);
-    menu.addSectionHeader ("Chord Slot #" + juce::String (slot + 1) + bullet + event.spec.getDisplayName (flats));
+    menu.addSectionHeader (theme::makeSectionHeader ("Chord Slot #" + juce::String (slot + 1), event.spec.getDisplayName (flats)));
     menu.addItem (rerollChord, "Re-roll This Chord");
     menu.addItem (toggleLock, event.locked ? "Unlock Chord Slot" : "Lock Chord Slot");
     menu.addSeparator();
@@ -247,30 +247,80 @@ void KorvuAudioProcessorEditor::handleChordEditResult (int slot, const std::vect
 //==============================================================================
 void KorvuAudioProcessorEditor::exportMidiWithDialog()
 {
+    // The title and the proposed name follow what there is now; what is
+    // written is decided when the dialogs have closed.
     const bool take = processor.hasTake();
-    const auto defaultFile = juce::File::getSpecialLocation (juce::File::userDesktopDirectory)
-                                 .getChildFile (MidiExporter::getExportFileName (take, processor.getBpm()));
-
-    fileChooser = std::make_unique<juce::FileChooser> (MidiExporter::getExportDialogTitle (take), defaultFile, "*.mid",
-                                                       true, false, nullptr);
+    const auto proposed = juce::File::getSpecialLocation (juce::File::userDesktopDirectory)
+                              .getChildFile (MidiExporter::getExportFileName (take, processor.getBpm()));
 
     juce::Component::SafePointer<KorvuAudioProcessorEditor> safeThis (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [safeThis, take] (const juce::FileChooser& chooser)
-                              {
-                                  auto file = chooser.getResult();
-                                  if (safeThis == nullptr || file == juce::File())
-                                      return;
-                                  if (! file.hasFileExtension (".mid"))
-                                      file = file.withFileExtension (".mid");
+    MidiExportFlow::Dialogs dialogs;
 
-                                  auto& p = safeThis->processor;
-                                  const auto notes = take ? p.getRecordedTakeNotesSnapshot() : p.getPerformedNotesSnapshot();
-                                  const int bars = take ? p.getRecordedTakeBars() : p.getLengthBars();
-                                  MidiExporter::writePerformanceMidiToDisk (notes, StemType::All, p.getBpm(), bars, file,
-                                                                            p.getStemChannels());
-                              });
+    dialogs.chooseFile = [safeThis] (const juce::String& title, const juce::File& initial, std::function<void (const juce::File&)> closed)
+    {
+        if (safeThis == nullptr)
+            return closed ({});
+
+        // No overwrite warning here: it would check the name as typed, before ".mid" is added.
+        safeThis->fileChooser = std::make_unique<juce::FileChooser> (title, initial, "*.mid", true, false, nullptr);
+        safeThis->fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                                            [safeThis, closed] (const juce::FileChooser& chooser)
+                                            {
+                                                closed (safeThis != nullptr ? chooser.getResult() : juce::File());
+                                            });
+    };
+
+    dialogs.confirmReplace = [safeThis] (const juce::File& existing, std::function<void (bool)> closed)
+    {
+        if (safeThis == nullptr)
+            return closed (false);
+
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                          .withTitle ("Replace \"" + existing.getFileName() + "\"?")
+                                          .withMessage ("A file with this name already exists in "
+                                                        + existing.getParentDirectory().getFullPathName()
+                                                        + ". Replacing it overwrites what it holds.")
+                                          .withButton ("Replace")
+                                          .withButton ("Cancel")
+                                          .withAssociatedComponent (safeThis.getComponent()),
+                                      [safeThis, closed] (int result) { closed (safeThis != nullptr && result == 1); });
+    };
+
+    dialogs.tell = [safeThis] (const juce::String& title, const juce::String& message, std::function<void()> closed)
+    {
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                          .withIconType (juce::MessageBoxIconType::InfoIcon)
+                                          .withTitle (title)
+                                          .withMessage (message)
+                                          .withButton ("OK")
+                                          .withAssociatedComponent (safeThis.getComponent()),
+                                      [closed] (int) { closed(); });
+    };
+
+    MidiExportFlow::run (dialogs, MidiExporter::getExportDialogTitle (take), proposed,
+                         [safeThis]
+                         {
+                             // Take or performance: whichever there is when the dialogs close.
+                             MidiExportFlow::Content content;
+                             if (safeThis == nullptr)
+                                 return content;
+                             auto& p = safeThis->processor;
+                             content.recordedTake = p.hasTake();
+                             content.notes = content.recordedTake ? p.getRecordedTakeNotesSnapshot() : p.getPerformedNotesSnapshot();
+                             content.bars = content.recordedTake ? p.getRecordedTakeBars() : p.getLengthBars();
+                             content.bpm = p.getBpm();
+                             content.channels = p.getStemChannels();
+                             return content;
+                         },
+                         [safeThis] (MidiExportFlow::Outcome, const juce::File&)
+                         {
+                             if (safeThis == nullptr)
+                                 return;
+                             // The dialogs covered the window; some window systems do not ask for it back.
+                             safeThis->repaintWholeWindow();
+                             safeThis->takeFocus();
+                         });
 }
 
 } // namespace Korvu

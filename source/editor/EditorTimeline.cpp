@@ -148,6 +148,15 @@ void KorvuAudioProcessorEditor::hoverAt (juce::Point<float> p)
         repaint();
 }
 
+void KorvuAudioProcessorEditor::clearHover()
+{
+    const bool changed = hoveredCard >= 0 || hoveredLockIcon >= 0 || hoveredPlayFromIcon >= 0 || hoveredMenuIcon >= 0
+                      || hoveredResizeEdge >= 0;
+    hoveredCard = hoveredLockIcon = hoveredPlayFromIcon = hoveredMenuIcon = hoveredResizeEdge = -1;
+    if (changed)
+        repaint();
+}
+
 void KorvuAudioProcessorEditor::pressAt (juce::Point<float> p, bool isPopupMenuClick)
 {
     grabKeyboardFocus();  // keyboard playing keeps working after a click
@@ -325,6 +334,8 @@ void KorvuAudioProcessorEditor::autoScrollWhileDragging()
 
 //==============================================================================
 void KorvuAudioProcessorEditor::mouseMove (const juce::MouseEvent& event) { hoverAt (event.position); }
+// The pointer went onto a control or a menu, or out of the window: no mouseMove follows.
+void KorvuAudioProcessorEditor::mouseExit (const juce::MouseEvent&) { clearHover(); }
 void KorvuAudioProcessorEditor::mouseDown (const juce::MouseEvent& event) { pressAt (event.position, event.mods.isPopupMenu()); }
 void KorvuAudioProcessorEditor::mouseDrag (const juce::MouseEvent& event) { dragTo (event.position); }
 void KorvuAudioProcessorEditor::mouseUp (const juce::MouseEvent&) { releaseAt (juce::Time::getMillisecondCounter()); }

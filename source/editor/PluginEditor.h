@@ -28,7 +28,8 @@ namespace Korvu
 */
 class KorvuAudioProcessorEditor : public juce::AudioProcessorEditor,
                                   public juce::DragAndDropContainer,
-                                  private juce::Timer
+                                  private juce::Timer,
+                                  private juce::FocusChangeListener
 {
 public:
     static constexpr int kWidth = 1140;
@@ -54,7 +55,9 @@ public:
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
     void parentHierarchyChanged() override;
+    void focusGained (FocusChangeType cause) override;
     void mouseMove (const juce::MouseEvent& event) override;
+    void mouseExit (const juce::MouseEvent& event) override;
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseDrag (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
@@ -67,10 +70,12 @@ public:
 
     /** One tick of the 30 Hz timer: follows the processor and repaints. The
         whole window is repainted while something moves (playback, a queued
-        or held chord, a drag, a recording) or when anything it draws has
-        changed; otherwise only the CPU read-out. Public so tests can step it. */
+        or held chord, a drag, a recording), when anything it draws has
+        changed or a menu inside it has closed; otherwise only the CPU
+        read-out. Public so tests can step it. */
     void refreshFrame();
-    /** How many ticks repainted the whole window, for tests. */
+    /** How often the whole window was repainted: by a tick, or because something
+        that covered it went (a dialog, a menu, another window). For tests. */
     int getFullRepaintCount() const noexcept { return fullRepaintCount; }
 
     //==============================================================================
@@ -84,6 +89,8 @@ public:
 
     // Timeline gestures, also called by the mouse callbacks.
     void hoverAt (juce::Point<float> position);
+    /** Nothing of the timeline is under the pointer any more. */
+    void clearHover();
     void pressAt (juce::Point<float> position, bool isPopupMenuClick);
     void dragTo (juce::Point<float> position);
     void releaseAt (juce::uint32 nowMs);
@@ -120,6 +127,9 @@ public:
 
 private:
     void timerCallback() override;
+    void globalFocusChanged (juce::Component* focusedComponent) override;
+    void repaintWholeWindow();
+    int countShownPopups() const;
 
     void setUpControls();
     void addComboBox (juce::ComboBox& box, const juce::StringArray& items, int currentValue, std::function<void (int)> onChoose);
@@ -198,6 +208,7 @@ private:
     std::uint32_t snapshotRevision = 0;
     juce::String paintedCpuText;
     int fullRepaintCount = 0;
+    int shownPopupCount = 0;  // menus, lists and tooltips open inside the editor at the last tick
 
     std::vector<ChordEvent> eventsSnapshot;
     std::vector<PerformedNote> performedSnapshot;

@@ -1,5 +1,6 @@
 #include "theme/OskelLookAndFeel.h"
 
+#include "theme/PopupMenus.h"
 #include "theme/Theme.h"
 
 #include <cmath>
@@ -373,7 +374,7 @@ void OskelLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce
 {
     g.setColour (textDim.brighter (0.22f));
     g.setFont (makeFont (9.0f, true).withExtraKerningFactor (0.12f));
-    g.drawFittedText (sectionName.toUpperCase(), area.getX() + 21, area.getY() + 2, area.getWidth() - 42,
+    g.drawFittedText (getSectionHeaderDisplayText (sectionName), area.getX() + 21, area.getY() + 2, area.getWidth() - 42,
                       area.getHeight() - 4, juce::Justification::centredLeft, 1);
 }
 

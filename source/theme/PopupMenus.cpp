@@ -50,6 +50,24 @@ void PopupMenuToggleTracker::menuFinished (const juce::String& menuId, int resul
     }
 }
 
+namespace
+{
+    constexpr juce::juce_wchar kHeaderBullet = 0x2022;
+}  // namespace
+
+juce::String makeSectionHeader (const juce::String& caption, const juce::String& nameAsWritten)
+{
+    return caption + "  " + juce::String::charToString (kHeaderBullet) + "  " + nameAsWritten;
+}
+
+juce::String getSectionHeaderDisplayText (const juce::String& header)
+{
+    const int bullet = header.indexOfChar (kHeaderBullet);
+    if (bullet < 0)
+        return header.toUpperCase();
+    return header.substring (0, bullet).toUpperCase() + header.substring (bullet);
+}
+
 PopupMenuToggleTracker& getPopupMenuTracker()
 {
     static PopupMenuToggleTracker tracker;

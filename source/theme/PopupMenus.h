@@ -47,6 +47,17 @@ private:
     juce::uint32 lastClosedTime = 0;
 };
 
+/**
+    Section headers are drawn upper-cased, but a chord symbol must keep its
+    case ("CM" reads as C major). A header may therefore carry a name after a
+    bullet, "Chord Slot #1  \u2022  Cm(add9)": the caption before the bullet is
+    upper-cased, the name after it is drawn as written.
+*/
+juce::String makeSectionHeader (const juce::String& caption, const juce::String& nameAsWritten);
+
+/** What a section header shows: "CHORD SLOT #1  \u2022  Cm(add9)". */
+juce::String getSectionHeaderDisplayText (const juce::String& header);
+
 /** The program's one tracker, created on first use. Message thread only. */
 PopupMenuToggleTracker& getPopupMenuTracker();
 

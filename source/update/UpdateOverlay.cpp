@@ -7,6 +7,7 @@ namespace Korvu
 namespace
 {
     constexpr int kTimerHz = 30;
+    constexpr int kHiddenTimerHz = 5;  // a hidden card only watches for a download's end
     constexpr float kSpinnerStep = 0.045f;
 
     juce::String hostNameOf (const juce::String& address)
@@ -35,6 +36,7 @@ KorvuUpdateOverlay::KorvuUpdateOverlay (oskel::UpdateService& serviceToUse, bool
 {
     setInterceptsMouseClicks (true, true);
     setWantsKeyboardFocus (true);
+    startTimerHz (kHiddenTimerHz);
 }
 
 KorvuUpdateOverlay::~KorvuUpdateOverlay()
@@ -54,7 +56,7 @@ void KorvuUpdateOverlay::showInFront()
 
 void KorvuUpdateOverlay::hide()
 {
-    stopTimer();
+    startTimerHz (kHiddenTimerHz);
     setVisible (false);
 
     // Give the keys back to the editor, which plays chords from the keyboard.
@@ -67,6 +69,8 @@ void KorvuUpdateOverlay::openAndCheck()
     service.reloadFromDisk();
     showInFront();
 
+    if (followDownload())
+        return;
     if (service.isDownloadInProgress())
         state = OverlayState::Downloading;
     else
@@ -113,6 +117,8 @@ void KorvuUpdateOverlay::openInstallPrompt()
     service.reloadFromDisk();
     showInFront();
 
+    if (followDownload())
+        return;
     if (service.isDownloadInProgress())
         state = OverlayState::Downloading;
     else if (service.isUpdateAvailable())
@@ -129,37 +135,62 @@ void KorvuUpdateOverlay::beginDirectDownload()
     errorMessage.clear();
     repaint();
 
-    juce::Component::SafePointer<KorvuUpdateOverlay> safeThis (this);
-    service.startInstallerDownloadAsync ([safeThis] (oskel::UpdateService::InstallerDownloadResult result)
-    {
-        if (safeThis != nullptr)
-            safeThis->handleDownloadResult (result);
-    });
+    // No callback: the download reports to the service, and whichever card is
+    // there when it ends (this one, or one of a window opened since) takes it.
+    service.startInstallerDownloadAsync ({});
 }
 
-void KorvuUpdateOverlay::handleDownloadResult (const oskel::UpdateService::InstallerDownloadResult& result)
+bool KorvuUpdateOverlay::followDownload()
+{
+    if (service.isDownloadInProgress())
+        return false;
+
+    if (const auto result = service.takeFinishedDownloadToHandle())
+    {
+        showDownloadResult (*result, true);
+        return true;
+    }
+
+    // Another card acted on it; this one only shows how it ended.
+    if (state == OverlayState::Downloading && isVisible())
+    {
+        if (const auto result = service.getFinishedDownload())
+        {
+            showDownloadResult (*result, false);
+            return true;
+        }
+    }
+
+    return false;
+}
+
+void KorvuUpdateOverlay::showDownloadResult (const oskel::UpdateService::InstallerDownloadResult& result, bool act)
 {
     if (result.cancelled)
     {
-        hide();
+        if (isVisible())
+            hide();
         return;
     }
 
     const juce::File installer (result.success && juce::File::isAbsolutePath (result.installerPath) ? result.installerPath
                                                                                                        : juce::String());
+    const juce::String unverified ("The downloaded installer could not be verified, so Korvu did not open it. "
+                                   "Please download the update from the website.");
 
-    if (result.success && installer.existsAsFile() && result.verified)
+    if (result.success && result.verified && (! act || installer.existsAsFile()))
     {
         installerPath = installer.getFullPathName();
-        actions.openInstaller (installer);
+        if (act)
+            actions.openInstaller (installer);
         state = OverlayState::InstallerLaunched;
     }
-    else if (result.success && installer.existsAsFile())
+    else if (result.success && (! act || installer.existsAsFile()))
     {
         // A file whose checksum nobody vouched for is never run.
-        installer.deleteFile();
-        errorMessage = "The downloaded installer could not be verified, so Korvu did not open it. "
-                       "Please download the update from the website.";
+        if (act)
+            installer.deleteFile();
+        errorMessage = unverified;
         state = OverlayState::Failed;
     }
     else
@@ -321,6 +352,9 @@ bool KorvuUpdateOverlay::keyPressed (const juce::KeyPress& key)
 
 void KorvuUpdateOverlay::timerCallback()
 {
+    if (followDownload() || ! isVisible())
+        return;
+
     spinnerPhase += kSpinnerStep;
     if (spinnerPhase >= 1.0f)
         spinnerPhase -= 1.0f;

@@ -20,6 +20,12 @@ namespace Korvu
     never stops the service's work, so a running download goes on and
     reopening shows its progress.
 
+    Downloads report to the service, not to the panel that started them:
+    every panel, shown or hidden and also one made after its window was
+    closed and opened again, follows the service's download and comes up
+    when it ends. The first to see the end acts on it (opens the installer,
+    removes an unverified one); any other only shows how it ended.
+
     An installer is opened only when its SHA-512 matched the checksum of the
     release manifest; anything else is deleted and the user is sent to the
     website instead.
@@ -100,7 +106,10 @@ private:
     /** Enters Checking and asks the service; its answer arrives in handleCheckResult. */
     void startCheck();
     void handleCheckResult (const oskel::UpdateService::UpdateCheckResult& result);
-    void handleDownloadResult (const oskel::UpdateService::InstallerDownloadResult& result);
+    /** Takes over a download that has ended, if it has: acts on it or shows how it ended. True if it did. */
+    bool followDownload();
+    /** Shows how a download ended; `act` opens the verified installer or removes an unverified one. */
+    void showDownloadResult (const oskel::UpdateService::InstallerDownloadResult& result, bool act);
     void openDownloadPageAndHide();
 
     // Painting.

@@ -201,6 +201,28 @@ void UpdateService::cancelInstallerDownload()
     downloadWorker->signalThreadShouldExit();
 }
 
+std::optional<UpdateService::InstallerDownloadResult> UpdateService::getFinishedDownload() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return finishedDownload;
+}
+
+std::optional<UpdateService::InstallerDownloadResult> UpdateService::takeFinishedDownloadToHandle()
+{
+    const juce::ScopedLock sl (stateLock);
+    if (! finishedDownload.has_value() || finishedDownloadHandled)
+        return std::nullopt;
+    finishedDownloadHandled = true;
+    return finishedDownload;
+}
+
+void UpdateService::setFinishedDownload (std::optional<InstallerDownloadResult> result)
+{
+    const juce::ScopedLock sl (stateLock);
+    finishedDownload = std::move (result);
+    finishedDownloadHandled = false;
+}
+
 void UpdateService::reloadFromDisk()
 {
     loadUpdateStateFromDisk();

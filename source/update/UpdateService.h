@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace oskel
 {
@@ -154,6 +155,20 @@ public:
     void startInstallerDownloadAsync (std::function<void (InstallerDownloadResult)> onFinished);
     /** Asks a running download to stop; it then reports a cancelled result. */
     void cancelInstallerDownload();
+
+    /**
+        The latest download's result once it has finished, whoever started it
+        and whether or not its callback still had anyone to call: a view that
+        was closed and opened again learns here how the download ended.
+        Empty while a download runs and before the first one.
+    */
+    std::optional<InstallerDownloadResult> getFinishedDownload() const;
+    /**
+        The finished download's result for the one view that acts on it (opens
+        the installer, removes an unverified one); every later call, from any
+        view, gets nothing until the next download finishes.
+    */
+    std::optional<InstallerDownloadResult> takeFinishedDownloadToHandle();
     /** Reads the state file again (another instance may have written it). */
     void reloadFromDisk();
 
@@ -198,6 +213,7 @@ private:
     void runBackgroundRefresh (CancellableGet& connection);
     UpdateCheckResult runManualCheck (CancellableGet& connection);
     InstallerDownloadResult runInstallerDownload (CancellableGet& connection, const juce::Thread& thread);
+    void setFinishedDownload (std::optional<InstallerDownloadResult> result);
     InstallerDownloadResult streamDownload (juce::InputStream& stream, const juce::File& target, const juce::File& partFile,
                                             const juce::String& expectedChecksum, const juce::Thread& thread);
 
@@ -214,6 +230,8 @@ private:
     juce::String downloadPageUrl;
     juce::String directInstallerUrl;
     juce::String directInstallerSha512;
+    std::optional<InstallerDownloadResult> finishedDownload;
+    bool finishedDownloadHandled = false;
 
     std::atomic<bool> updateAvailable { false };
     std::atomic<bool> autoCheckUpdates { true };

@@ -108,6 +108,7 @@ void UpdateService::InstallerDownloadWorker::trigger (std::function<void (Instal
     stopThread (2000);
     callback.set (std::move (onFinished));
 
+    service.setFinishedDownload (std::nullopt);
     service.downloadedBytes = 0;
     service.totalBytes = 0;
     service.downloadProgress = 0.0f;
@@ -122,6 +123,9 @@ void UpdateService::InstallerDownloadWorker::run()
     const auto result = service.runInstallerDownload (connection, *this);
     connection.close();
 
+    // Reported to the service before the flag drops, so whoever sees the
+    // download end finds its result, also with no callback left to call.
+    service.setFinishedDownload (result);
     service.downloadInProgress = false;
     ++service.stateRevision;
 

@@ -260,3 +260,61 @@ TEST_F (EditorFixture, HistoryButtonsFollowTheProcessor)
     EXPECT_TRUE (button ("historyForwardButton").isEnabled());
 }
 } // namespace
+
+namespace
+{
+/** Full repaints of the window over the next few ticks. */
+int fullRepaintsOverTicks (KorvuAudioProcessorEditor& editor, int ticks)
+{
+    const int before = editor.getFullRepaintCount();
+    for (int tick = 0; tick < ticks; ++tick)
+        editor.refreshFrame();
+    return editor.getFullRepaintCount() - before;
+}
+
+TEST_F (EditorFixture, WhenSomethingThatMovedComesToRestTheWindowIsRepaintedOnceMore)
+{
+    useOneSlotPerBar (4);
+    processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> audio (2, 512);
+    const auto playBlocks = [&] (int blocks)
+    {
+        for (int block = 0; block < blocks; ++block)
+        {
+            juce::MidiBuffer midi;
+            processor.processBlock (audio, midi);
+        }
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> start, stop;
+    };
+    const Case cases[] {
+        // After a tap the slot rings on for 0.85 s with no slot held; its lit notes go out at the end.
+        { "a tapped chord's ring",
+          [&]
+          {
+              editor->pressAt (editor->getCardLayouts()[1].cardBounds.getCentre(), false);
+              editor->releaseAt (juce::Time::getMillisecondCounter());
+              playBlocks (4);
+          },
+          [&] { playBlocks (100); } },
+        { "playback stopped by the host", [&] { processor.setPlaying (true); }, [&] { processor.setPlaying (false); } },
+        { "a chord released from elsewhere", [&] { processor.noteOnChordSlot (2); playBlocks (2); },
+          [&] { processor.noteOffChordSlot (false); playBlocks (2); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        fullRepaintsOverTicks (*editor, 2);
+        c.start();
+        EXPECT_EQ (fullRepaintsOverTicks (*editor, 3), 3) << "while it moves, every tick draws a frame";
+        c.stop();
+        EXPECT_GE (fullRepaintsOverTicks (*editor, 1), 1) << "the frame that shows it at rest was never drawn";
+        EXPECT_EQ (fullRepaintsOverTicks (*editor, 3), 0) << "a still window draws nothing more";
+    }
+}
+} // namespace

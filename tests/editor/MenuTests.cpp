@@ -233,6 +233,9 @@ TEST_F (ChordMenuTest, OffersEveryEditOfTheSlotAndTicksItsCurrentChord)
     const bool flats = processor.preferFlatsForCurrentKey();
     ASSERT_GE (entries.size(), 3u);
     EXPECT_EQ (entries[0].text, "Chord Slot #2" + juce::String::fromUTF8 ("  \xe2\x80\xa2  ") + suggestions[8].getDisplayName (flats));
+    EXPECT_EQ (Korvu::theme::getSectionHeaderDisplayText (entries[0].text),
+               "CHORD SLOT #2" + juce::String::fromUTF8 ("  \xe2\x80\xa2  ") + suggestions[8].getDisplayName (flats))
+        << "the header is upper-cased, the chord symbol is not";
     EXPECT_EQ (entries[1], (Entry { 1, "Re-roll This Chord" }));
     EXPECT_EQ (entries[2], (Entry { 2, "Lock Chord Slot" }));
 

@@ -304,17 +304,33 @@ TEST (OskelLookAndFeel, DisabledMenuItemsDrawAtThirtySixPercent)
     EXPECT_LE (tickedOff.getAlpha(), (int) (0.45f * 255.0f));
 }
 
-TEST (OskelLookAndFeel, SectionHeadersAreUpperCase)
+TEST (OskelLookAndFeel, SectionHeadersAreUpperCaseButAChordSymbolAfterTheBulletKeepsItsCase)
 {
     OskelLookAndFeel lf;
     const auto draw = [&] (const juce::String& name)
-    { return renderImage (200, 20, [&] (juce::Graphics& g)
-                          { lf.drawPopupMenuSectionHeader (g, { 0, 0, 200, 20 }, name); }); };
+    { return renderImage (300, 20, [&] (juce::Graphics& g)
+                          { lf.drawPopupMenuSectionHeader (g, { 0, 0, 300, 20 }, name); }); };
+    const auto bullet = juce::String::fromUTF8 ("  \xe2\x80\xa2  ");
+
+    // "CM" would read as C major: the symbol after the bullet is drawn as written.
+    struct Case
+    {
+        juce::String header, drawnLike;
+        bool same;
+    };
+    const Case cases[] {
+        { "updates", "UPDATES", true },
+        { "Scale Degrees (In Key)", "SCALE DEGREES (IN KEY)", true },
+        { "Chord Slot #1" + bullet + "Cm(add9)", "CHORD SLOT #1" + bullet + "Cm(add9)", true },
+        { "Chord Slot #1" + bullet + "Cm(add9)", "CHORD SLOT #1" + bullet + "CM(ADD9)", false },
+        { "Chord Slot #3" + bullet + "Bbm7/Db", "CHORD SLOT #3" + bullet + "BBM7/DB", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (sameImage (draw (c.header), draw (c.drawnLike)), c.same) << c.header << " drawn like " << c.drawnLike;
 
     const auto lower = draw ("updates");
-    EXPECT_TRUE (sameImage (lower, draw ("UPDATES")));
     EXPECT_GT (countInkInside (lower, { 21, 0, 100, 20 }), 20);
-    EXPECT_EQ (countInkOutside (lower, { 21, 2, 158, 16 }), 0);
+    EXPECT_EQ (countInkOutside (lower, { 21, 2, 258, 16 }), 0);
 }
 
 TEST (OskelLookAndFeel, IdealMenuItemSizes)

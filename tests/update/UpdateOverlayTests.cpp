@@ -39,15 +39,19 @@ protected:
         KorvuTest::drainMessages();
     }
 
-    KorvuUpdateOverlay& makeOverlay (bool standalone)
+    KorvuUpdateOverlay::SystemActions loggedActions() const
     {
         KorvuUpdateOverlay::SystemActions actions;
         actions.openInBrowser = [log = log] (const juce::URL& url) { log->browserPages.add (url.toString (true)); };
         actions.openInstaller = [log = log] (const juce::File& f) { log->openedInstallers.push_back (f); };
         actions.revealFile = [log = log] (const juce::File& f) { log->revealedFiles.push_back (f); };
         actions.quitApplication = [log = log] { ++log->quitRequests; };
+        return actions;
+    }
 
-        overlay = std::make_unique<KorvuUpdateOverlay> (*service, standalone, actions);
+    KorvuUpdateOverlay& makeOverlay (bool standalone)
+    {
+        overlay = std::make_unique<KorvuUpdateOverlay> (*service, standalone, loggedActions());
         window.addChildComponent (*overlay);
         overlay->setBounds (window.getLocalBounds());
         return *overlay;
@@ -307,6 +311,93 @@ TEST_F (UpdateOverlayTest, CancelHidesAtOnceAndAReopenedCardShowsARunningDownloa
     EXPECT_FALSE (panel.isVisible());
     EXPECT_TRUE (log->openedInstallers.empty());
     EXPECT_EQ (server.getRequests().size(), 1u) << "reopening during a download must not start a check";
+}
+
+TEST_F (UpdateOverlayTest, TheCardOfAReopenedWindowFollowsTheDownloadAndTheVerifiedInstallerOpensOnce)
+{
+    struct Case
+    {
+        const char* name;
+        bool verified;
+        bool firstWindowCloses;  // else a second window shows the same download
+        bool finishesWhileClosed;
+        State expected;
+        size_t installersOpened;
+    };
+    const Case cases[] {
+        { "window closed and reopened during the download", true, true, false, State::InstallerLaunched, 1 },
+        { "download finished while no window was open", true, true, true, State::InstallerLaunched, 1 },
+        { "two windows show the same download", true, false, false, State::InstallerLaunched, 1 },
+        { "unverified installer, window reopened during the download", false, true, false, State::Failed, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        overlay.reset();
+        service.reset();
+        KorvuTest::drainMessages();
+        root.get().deleteRecursively();
+        root.get().createDirectory();
+        log = std::make_shared<SystemLog>();
+        SetUp();
+
+        releaseInstaller (c.verified);
+        server.pauseNextReplyAfter (70000);
+        makeOverlay (true).openInstallPrompt();
+        overlay->beginDirectDownload();
+        ASSERT_TRUE (KorvuTest::pumpMessagesUntil ([&] { return server.isPaused(); }));
+
+        auto first = std::move (overlay);
+        if (c.firstWindowCloses)
+            first.reset();  // the download goes on without a window
+
+        if (c.finishesWhileClosed)
+        {
+            server.releasePause();
+            ASSERT_TRUE (KorvuTest::pumpMessagesUntil ([&] { return ! service->isDownloadInProgress(); }));
+            KorvuTest::drainMessages();
+        }
+
+        auto& reopened = makeOverlay (true);
+        if (! c.finishesWhileClosed)
+        {
+            reopened.openAndCheck();
+            EXPECT_EQ (reopened.getState(), State::Downloading);
+            server.releasePause();
+        }
+
+        const auto settled = KorvuTest::pumpMessagesUntil ([&]
+        {
+            return ! service->isDownloadInProgress() && reopened.getState() == c.expected
+                   && (first == nullptr || first->getState() == c.expected);
+        }, 5000);
+        EXPECT_TRUE (settled) << "the reopened card shows state " << (int) reopened.getState()
+                              << (first != nullptr ? ", the first one " + juce::String ((int) first->getState()) : juce::String());
+        EXPECT_TRUE (reopened.isVisible());
+        EXPECT_EQ (log->openedInstallers.size(), c.installersOpened);
+        if (c.expected == State::InstallerLaunched)
+        {
+            EXPECT_TRUE (juce::File (reopened.getInstallerPath()).existsAsFile());
+        }
+        else
+        {
+            EXPECT_TRUE (reopened.getErrorMessage().contains ("could not be verified")) << reopened.getErrorMessage();
+            EXPECT_TRUE (service->getUpdatesDownloadDir().findChildFiles (juce::File::findFiles, false).isEmpty());
+        }
+
+        // Looking again (the card reopened, or a third window) never opens the installer again.
+        KorvuUpdateOverlay third (*service, true, loggedActions());
+        window.addChildComponent (third);
+        third.openInstallPrompt();
+        reopened.openInstallPrompt();
+        KorvuTest::pumpMessagesUntil ([] { return false; }, 300);
+        EXPECT_EQ (log->openedInstallers.size(), c.installersOpened);
+        first.reset();
+        window.removeChildComponent (&third);
+        service->cancelInstallerDownload();
+        ASSERT_TRUE (KorvuTest::pumpMessagesUntil ([&] { return ! service->isDownloadInProgress() && ! service->isCheckInProgress(); }));
+    }
 }
 
 //==============================================================================
