@@ -120,29 +120,9 @@ void KorvuAudioProcessor::recordIncomingMidi (RecordingBlock& block, const juce:
     }
 }
 
-void KorvuAudioProcessor::silencePhrase (int sample)
-{
-    silence (phraseHolds, sample);
-    silence (carriedHolds, sample);
-}
-
-void KorvuAudioProcessor::endCarriedNote (StemType stem, int pitch, int sample)
-{
-    // A note carried over from the schedule before a tempo change ends at the
-    // next event of its stem and pitch in the new one, whichever it is: the
-    // new schedule's own note-on and note-off for it may fall either side of
-    // the change, and must neither hang it nor be lost.
-    const int lane = static_cast<int> (stem);
-    for (int held = carriedHolds.count (lane, pitch); held > 0; --held)
-    {
-        carriedHolds.release (lane, pitch);
-        releaseOutputNote (lane, pitch, sample);
-    }
-}
-
 void KorvuAudioProcessor::silenceAll (int sample)
 {
-    silencePhrase (sample);
+    silence (phraseHolds, sample);
     silence (slotHolds, sample);
     silence (auditionHolds, sample);
 }
@@ -167,8 +147,6 @@ void KorvuAudioProcessor::renderRange (BlockContext& block, double from, double 
     for (; it != scheduledEvents.end() && it->beat < to; ++it)
     {
         const int sample = samplesForBeats (block, it->beat - from + offsetBeats);
-        if (&holds == &phraseHolds)
-            endCarriedNote (it->stem, it->pitch, sample);
         if (it->isNoteOn)
             emitNoteOn (holds, it->pitch, it->velocity, sample, it->stem);
         else
@@ -202,7 +180,6 @@ void KorvuAudioProcessor::catchUpPhraseLocked (double from, double to)
                                     [] (const ScheduledNoteEvent& e, double beat) { return e.beat < beat; });
         for (; it != scheduledEvents.end() && it->beat < segmentEnd - passStart; ++it)
         {
-            endCarriedNote (it->stem, it->pitch, 0);
             if (it->isNoteOn)
             {
                 if (numLate < late.size())
@@ -221,7 +198,7 @@ void KorvuAudioProcessor::catchUpPhraseLocked (double from, double to)
         if (segmentEnd >= passEnd)
         {
             // The phrase wrapped inside the gap, and every note ends at its end.
-            silencePhrase (0);
+            silence (phraseHolds, 0);
             numLate = 0;
         }
         if (! (segmentEnd > position))
@@ -345,7 +322,7 @@ double KorvuAudioProcessor::renderPhraseLocked (BlockContext& block, double posi
         // The jump ends the phrase's notes; a held slot or an audition rings on.
         renderRange (block, from, nextBeat, offsetBeats, phraseHolds);
         const double jumpOffset = nextBeat - from + offsetBeats;
-        silencePhrase (samplesForBeats (block, jumpOffset));
+        silence (phraseHolds, samplesForBeats (block, jumpOffset));
         const double target = events[(size_t) pending].startBeat;
         const double reached = std::min (target + (end - nextBeat), phraseLength);
         renderRange (block, target, reached, jumpOffset, phraseHolds);
@@ -363,7 +340,7 @@ double KorvuAudioProcessor::renderPhraseLocked (BlockContext& block, double posi
     // not the phrase's and ring on.
     renderRange (block, from, phraseLength, offsetBeats, phraseHolds);
     const double wrapOffset = phraseLength - from + offsetBeats;
-    silencePhrase (samplesForBeats (block, wrapOffset));
+    silence (phraseHolds, samplesForBeats (block, wrapOffset));
 
     if (looping.load() || hostRunning)
     {
@@ -482,17 +459,6 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             silenceAll (0);
             flushAllPending = false;
         }
-        if (carryOverPending)
-        {
-            // The schedule changed under sounding notes without a flush (a new
-            // tempo): they are the old schedule's now.
-            phraseHolds.releaseAll ([this] (int lane, int pitch, int count)
-            {
-                for (int i = 0; i < count; ++i)
-                    carriedHolds.hold (lane, pitch);
-            });
-            carryOverPending = false;
-        }
         if (slotFlushPending)
         {
             silence (slotHolds, 0);
@@ -513,7 +479,7 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         }
         else
         {
-            silencePhrase (0);
+            silence (phraseHolds, 0);
             if (! run && auditionRemainingSamples == 0)
                 highlightedSlot.store (-1);
         }

@@ -50,7 +50,6 @@ void KorvuAudioProcessor::rebuildScheduledMidiLocked (PreparedSchedule& prepared
     performedNotes.swap (prepared.notes);
     scheduledEvents.swap (prepared.events);
     flushAllPending = flushAllPending || flushSounding;
-    carryOverPending = carryOverPending || ! flushSounding;
     ++contentRevision;
 }
 
