@@ -251,6 +251,13 @@ TEST_F (EditorOnScreen, KeysPlayFromTheMomentTheWindowIsShownAndAfterItIsReopene
             EXPECT_EQ (processor->getHeldSlot(), 1) << "the S key did not play the second chord";
             processor->noteOffChordSlot (false);
 
+            // When a dialog closes, the window system may hand the focus back
+            // to the window itself just as a key arrives.
+            window->grabKeyboardFocus();
+            pressKey (juce::KeyPress (juce::KeyPress::spaceKey));
+            EXPECT_TRUE (processor->isPlaying()) << "Space, with the focus on the window itself, did not start playback";
+            processor->setPlaying (false);
+
             closeWindow();
         }
         processor.reset();
