@@ -384,11 +384,14 @@ TEST_F (EditorOnScreen, ExportAsksBeforeReplacingTheFileItWillActuallyWrite)
 
     // "song" is typed; "song.mid" is what would be written.
     editor->exportMidiWithDialog();
+    const auto repaintsWithTheDialogOpen = editor->getFullRepaintCount();
     saveInExportDialog (exportFolder.get(), "song");
     auto* prompt = waitForModal<juce::AlertWindow> (2000);
     ASSERT_NE (prompt, nullptr) << "no question was asked; song.mid now holds " << existing.getSize() << " bytes"
                                 << (existing.loadFileAsString() == "keep me" ? " (unchanged)" : " (overwritten)");
     EXPECT_TRUE (prompt->getName().contains ("song.mid")) << prompt->getName();
+    EXPECT_GT (editor->getFullRepaintCount(), repaintsWithTheDialogOpen)
+        << "what the save dialog covered is not drawn again while the question is up";
 
     ASSERT_TRUE (clickButton (*prompt, "Cancel"));
     EXPECT_TRUE (waitUntilNoModalWindow());
