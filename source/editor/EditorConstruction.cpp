@@ -51,6 +51,8 @@ KorvuAudioProcessorEditor::KorvuAudioProcessorEditor (KorvuAudioProcessor& p)
 KorvuAudioProcessorEditor::~KorvuAudioProcessorEditor()
 {
     juce::Desktop::getInstance().removeFocusChangeListener (this);
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener (&windowKeys);
     stopTimer();
     // No chord played by mouse or keyboard may keep sounding once the window is gone.
     processor.noteOffChordSlot (false);
@@ -735,6 +737,8 @@ void KorvuAudioProcessorEditor::refreshFrame()
 
 void KorvuAudioProcessorEditor::parentHierarchyChanged()
 {
+    listenToWindowKeys();
+
     // Put in a window, or the window was shown (also when a host opens it again).
     if (isShowing())
     {

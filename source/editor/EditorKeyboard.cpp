@@ -46,6 +46,38 @@ bool KorvuAudioProcessorEditor::keyStateChanged (bool)
     return false;
 }
 
+bool KorvuAudioProcessorEditor::WindowKeys::focusIsOutsideEditor() const
+{
+    // Keys from inside the editor have already passed through it on their way up.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    return focused != &editor && ! editor.isParentOf (focused);
+}
+
+bool KorvuAudioProcessorEditor::WindowKeys::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    return focusIsOutsideEditor() && editor.keyPressed (key);
+}
+
+bool KorvuAudioProcessorEditor::WindowKeys::keyStateChanged (bool isKeyDown, juce::Component*)
+{
+    return focusIsOutsideEditor() && editor.keyStateChanged (isKeyDown);
+}
+
+void KorvuAudioProcessorEditor::listenToWindowKeys()
+{
+    auto* window = getTopLevelComponent();
+    if (window == this)
+        window = nullptr;
+    if (window == keyWindow.getComponent())
+        return;
+
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener (&windowKeys);
+    keyWindow = window;
+    if (window != nullptr)
+        window->addKeyListener (&windowKeys);
+}
+
 void KorvuAudioProcessorEditor::syncKeyboardHeldChord()
 {
     if (keyboardHeldSlot < 0 || juce::KeyPress::isKeyCurrentlyDown (keyboardHeldKeyCode))

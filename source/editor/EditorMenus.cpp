@@ -255,6 +255,9 @@ void KorvuAudioProcessorEditor::exportMidiWithDialog()
 
     juce::Component::SafePointer<KorvuAudioProcessorEditor> safeThis (this);
     MidiExportFlow::Dialogs dialogs;
+    // Each dialog, as it closes, has the window drawn again: the window
+    // system does not always ask for what a dialog covered (the file
+    // chooser's image stayed behind the question about replacing).
 
     dialogs.chooseFile = [safeThis] (const juce::String& title, const juce::File& initial, std::function<void (const juce::File&)> closed)
     {
@@ -266,7 +269,10 @@ void KorvuAudioProcessorEditor::exportMidiWithDialog()
         safeThis->fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
                                             [safeThis, closed] (const juce::FileChooser& chooser)
                                             {
-                                                closed (safeThis != nullptr ? chooser.getResult() : juce::File());
+                                                if (safeThis == nullptr)
+                                                    return closed ({});
+                                                safeThis->repaintWholeWindow();  // the dialog's image may stay otherwise
+                                                closed (chooser.getResult());
                                             });
     };
 
@@ -284,7 +290,12 @@ void KorvuAudioProcessorEditor::exportMidiWithDialog()
                                           .withButton ("Replace")
                                           .withButton ("Cancel")
                                           .withAssociatedComponent (safeThis.getComponent()),
-                                      [safeThis, closed] (int result) { closed (safeThis != nullptr && result == 1); });
+                                      [safeThis, closed] (int result)
+                                      {
+                                          if (safeThis != nullptr)
+                                              safeThis->repaintWholeWindow();
+                                          closed (safeThis != nullptr && result == 1);
+                                      });
     };
 
     dialogs.tell = [safeThis] (const juce::String& title, const juce::String& message, std::function<void()> closed)
@@ -295,7 +306,12 @@ void KorvuAudioProcessorEditor::exportMidiWithDialog()
                                           .withMessage (message)
                                           .withButton ("OK")
                                           .withAssociatedComponent (safeThis.getComponent()),
-                                      [closed] (int) { closed(); });
+                                      [safeThis, closed] (int)
+                                      {
+                                          if (safeThis != nullptr)
+                                              safeThis->repaintWholeWindow();
+                                          closed();
+                                      });
     };
 
     MidiExportFlow::run (dialogs, MidiExporter::getExportDialogTitle (take), proposed,
@@ -315,11 +331,8 @@ void KorvuAudioProcessorEditor::exportMidiWithDialog()
                          },
                          [safeThis] (MidiExportFlow::Outcome, const juce::File&)
                          {
-                             if (safeThis == nullptr)
-                                 return;
-                             // The dialogs covered the window; some window systems do not ask for it back.
-                             safeThis->repaintWholeWindow();
-                             safeThis->takeFocus();
+                             if (safeThis != nullptr)
+                                 safeThis->takeFocus();
                          });
 }
 

@@ -128,6 +128,7 @@ public:
 private:
     void timerCallback() override;
     void globalFocusChanged (juce::Component* focusedComponent) override;
+    void listenToWindowKeys();
     void repaintWholeWindow();
     int countShownPopups() const;
 
@@ -231,6 +232,21 @@ private:
 
     int keyboardHeldSlot = -1;
     int keyboardHeldKeyCode = 0;
+
+    /** Offers the editor the keys that reach its window while the window itself
+        has the focus: a window system may hand the focus back to the window
+        (after a dialog, say) just before a key arrives, and until the focus
+        has moved on to the editor that key would be lost. */
+    struct WindowKeys final : juce::KeyListener
+    {
+        explicit WindowKeys (KorvuAudioProcessorEditor& e) : editor (e) {}
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override;
+        bool keyStateChanged (bool isKeyDown, juce::Component*) override;
+        bool focusIsOutsideEditor() const;
+        KorvuAudioProcessorEditor& editor;
+    };
+    WindowKeys windowKeys { *this };
+    juce::Component::SafePointer<juce::Component> keyWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvuAudioProcessorEditor)
 };

@@ -251,6 +251,13 @@ TEST_F (EditorOnScreen, KeysPlayFromTheMomentTheWindowIsShownAndAfterItIsReopene
             EXPECT_EQ (processor->getHeldSlot(), 1) << "the S key did not play the second chord";
             processor->noteOffChordSlot (false);
 
+            // When a dialog closes, the window system may hand the focus back
+            // to the window itself just as a key arrives.
+            window->grabKeyboardFocus();
+            pressKey (juce::KeyPress (juce::KeyPress::spaceKey));
+            EXPECT_TRUE (processor->isPlaying()) << "Space, with the focus on the window itself, did not start playback";
+            processor->setPlaying (false);
+
             closeWindow();
         }
         processor.reset();
@@ -377,11 +384,14 @@ TEST_F (EditorOnScreen, ExportAsksBeforeReplacingTheFileItWillActuallyWrite)
 
     // "song" is typed; "song.mid" is what would be written.
     editor->exportMidiWithDialog();
+    const auto repaintsWithTheDialogOpen = editor->getFullRepaintCount();
     saveInExportDialog (exportFolder.get(), "song");
     auto* prompt = waitForModal<juce::AlertWindow> (2000);
     ASSERT_NE (prompt, nullptr) << "no question was asked; song.mid now holds " << existing.getSize() << " bytes"
                                 << (existing.loadFileAsString() == "keep me" ? " (unchanged)" : " (overwritten)");
     EXPECT_TRUE (prompt->getName().contains ("song.mid")) << prompt->getName();
+    EXPECT_GT (editor->getFullRepaintCount(), repaintsWithTheDialogOpen)
+        << "what the save dialog covered is not drawn again while the question is up";
 
     ASSERT_TRUE (clickButton (*prompt, "Cancel"));
     EXPECT_TRUE (waitUntilNoModalWindow());
