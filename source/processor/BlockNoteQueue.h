@@ -38,6 +38,9 @@ public:
         int velocity = 0;
         bool isNoteOn = false;
         StemType stem = StemType::Chords;
+        // A note-on that takes over a holder the channel already counts (a
+        // note carried across a schedule swap): struck again, counted once.
+        bool takesOverHolder = false;
     };
 
     static constexpr std::size_t kCapacity = 8192;
@@ -71,7 +74,8 @@ public:
             const auto& e = events[i];
             if (e.isNoteOn)
             {
-                channelHolds.hold (e.channel - 1, e.pitch);
+                if (! e.takesOverHolder)
+                    channelHolds.hold (e.channel - 1, e.pitch);
                 output.addEvent (juce::MidiMessage::noteOn (e.channel, e.pitch, (juce::uint8) e.velocity), e.sample);
             }
             else if (channelHolds.release (e.channel - 1, e.pitch))

@@ -308,11 +308,13 @@ private:
     //==============================================================================
     int samplesForBeats (const BlockContext& block, double beats) const noexcept;
     int channelFor (int stemLane) const noexcept;
-    void emitNoteOn (StemHolds& holds, int pitch, int velocity, int sample, StemType stem);
+    bool emitNoteOn (StemHolds& holds, int pitch, int velocity, int sample, StemType stem, bool takesOverHolder = false);
     void emitNoteOff (StemHolds& holds, int pitch, int sample, StemType stem);
     void releaseOutputNote (int stemLane, int pitch, int sample);
     void silence (StemHolds& holds, int sample);
     void silenceAll (int sample);
+    void silencePhrase (int sample);
+    void endCarriedNote (StemType stem, int pitch, int sample);
     void adoptStemChannels();
     void renderRange (BlockContext& block, double from, double to, double offsetBeats, StemHolds& holds);
     void catchUpPhraseLocked (double from, double to);
@@ -399,6 +401,8 @@ private:
     StemHolds slotHolds;
     StemHolds phraseHolds;
     StemHolds auditionHolds;
+    StemHolds carriedHolds;         // phrase notes sounding from the schedule before a tempo change
+    bool carryOverPending = false;  // set under stateMutex when a schedule is swapped without a flush
     NoteHolds<16> outputHolds;  // per MIDI channel: what the output has sounding
     BlockNoteQueue noteQueue;   // this block's notes, sent in time order
     std::array<int, 4> activeChannels { 1, 1, 1, 1 };  // the channel of each stem, as this block plays it

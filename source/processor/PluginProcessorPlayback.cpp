@@ -69,15 +69,18 @@ int KorvuAudioProcessor::channelFor (int stemLane) const noexcept
     return activeChannels[(size_t) std::clamp (stemLane, 0, (int) activeChannels.size() - 1)];
 }
 
-void KorvuAudioProcessor::emitNoteOn (StemHolds& holds, int pitch, int velocity, int sample, StemType stem)
+bool KorvuAudioProcessor::emitNoteOn (StemHolds& holds, int pitch, int velocity, int sample, StemType stem,
+                                      bool takesOverHolder)
 {
     const int lane = static_cast<int> (stem);
     if (! isValidMidiPitch (pitch) || ! StemHolds::isValid (lane, pitch))
-        return;
+        return false;
 
     // Always sent, so a pitch another holder keeps sounding is struck again.
+    if (! noteQueue.add ({ sample, 0, channelFor (lane), pitch, std::clamp (velocity, 1, 127), true, stem, takesOverHolder }))
+        return false;
     holds.hold (lane, pitch);
-    noteQueue.add ({ sample, 0, channelFor (lane), pitch, std::clamp (velocity, 1, 127), true, stem });
+    return true;
 }
 
 void KorvuAudioProcessor::emitNoteOff (StemHolds& holds, int pitch, int sample, StemType stem)
@@ -120,9 +123,25 @@ void KorvuAudioProcessor::recordIncomingMidi (RecordingBlock& block, const juce:
     }
 }
 
-void KorvuAudioProcessor::silenceAll (int sample)
+void KorvuAudioProcessor::silencePhrase (int sample)
 {
     silence (phraseHolds, sample);
+    silence (carriedHolds, sample);
+}
+
+void KorvuAudioProcessor::endCarriedNote (StemType stem, int pitch, int sample)
+{
+    const int lane = static_cast<int> (stem);
+    for (int held = carriedHolds.count (lane, pitch); held > 0; --held)
+    {
+        carriedHolds.release (lane, pitch);
+        releaseOutputNote (lane, pitch, sample);
+    }
+}
+
+void KorvuAudioProcessor::silenceAll (int sample)
+{
+    silencePhrase (sample);
     silence (slotHolds, sample);
     silence (auditionHolds, sample);
 }
@@ -147,10 +166,23 @@ void KorvuAudioProcessor::renderRange (BlockContext& block, double from, double 
     for (; it != scheduledEvents.end() && it->beat < to; ++it)
     {
         const int sample = samplesForBeats (block, it->beat - from + offsetBeats);
+        // A note carried over from the schedule before a tempo change ends at
+        // the next event of its stem and pitch in the new one: the new note-on
+        // and note-off for it may fall either side of the swap, and must
+        // neither hang it nor lose it. A note-on takes the sounding note over
+        // (one re-strike, no note-off first), as a fresh rendering would play.
+        const bool carried = &holds == &phraseHolds && carriedHolds.count (static_cast<int> (it->stem), it->pitch) > 0;
         if (it->isNoteOn)
-            emitNoteOn (holds, it->pitch, it->velocity, sample, it->stem);
+        {
+            if (emitNoteOn (holds, it->pitch, it->velocity, sample, it->stem, carried) && carried)
+                carriedHolds.release (static_cast<int> (it->stem), it->pitch);
+        }
         else
+        {
+            if (carried)
+                endCarriedNote (it->stem, it->pitch, sample);
             emitNoteOff (holds, it->pitch, sample, it->stem);
+        }
     }
 }
 
@@ -180,6 +212,7 @@ void KorvuAudioProcessor::catchUpPhraseLocked (double from, double to)
                                     [] (const ScheduledNoteEvent& e, double beat) { return e.beat < beat; });
         for (; it != scheduledEvents.end() && it->beat < segmentEnd - passStart; ++it)
         {
+            endCarriedNote (it->stem, it->pitch, 0);
             if (it->isNoteOn)
             {
                 if (numLate < late.size())
@@ -198,7 +231,7 @@ void KorvuAudioProcessor::catchUpPhraseLocked (double from, double to)
         if (segmentEnd >= passEnd)
         {
             // The phrase wrapped inside the gap, and every note ends at its end.
-            silence (phraseHolds, 0);
+            silencePhrase (0);
             numLate = 0;
         }
         if (! (segmentEnd > position))
@@ -322,7 +355,7 @@ double KorvuAudioProcessor::renderPhraseLocked (BlockContext& block, double posi
         // The jump ends the phrase's notes; a held slot or an audition rings on.
         renderRange (block, from, nextBeat, offsetBeats, phraseHolds);
         const double jumpOffset = nextBeat - from + offsetBeats;
-        silence (phraseHolds, samplesForBeats (block, jumpOffset));
+        silencePhrase (samplesForBeats (block, jumpOffset));
         const double target = events[(size_t) pending].startBeat;
         const double reached = std::min (target + (end - nextBeat), phraseLength);
         renderRange (block, target, reached, jumpOffset, phraseHolds);
@@ -340,7 +373,7 @@ double KorvuAudioProcessor::renderPhraseLocked (BlockContext& block, double posi
     // not the phrase's and ring on.
     renderRange (block, from, phraseLength, offsetBeats, phraseHolds);
     const double wrapOffset = phraseLength - from + offsetBeats;
-    silence (phraseHolds, samplesForBeats (block, wrapOffset));
+    silencePhrase (samplesForBeats (block, wrapOffset));
 
     if (looping.load() || hostRunning)
     {
@@ -459,6 +492,17 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             silenceAll (0);
             flushAllPending = false;
         }
+        if (carryOverPending)
+        {
+            // The schedule changed under sounding notes without a flush (a new
+            // tempo): they are the old schedule's now.
+            phraseHolds.releaseAll ([this] (int lane, int pitch, int count)
+            {
+                for (int i = 0; i < count; ++i)
+                    carriedHolds.hold (lane, pitch);
+            });
+            carryOverPending = false;
+        }
         if (slotFlushPending)
         {
             silence (slotHolds, 0);
@@ -479,7 +523,7 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         }
         else
         {
-            silence (phraseHolds, 0);
+            silencePhrase (0);
             if (! run && auditionRemainingSamples == 0)
                 highlightedSlot.store (-1);
         }

@@ -50,6 +50,7 @@ void KorvuAudioProcessor::rebuildScheduledMidiLocked (PreparedSchedule& prepared
     performedNotes.swap (prepared.notes);
     scheduledEvents.swap (prepared.events);
     flushAllPending = flushAllPending || flushSounding;
+    carryOverPending = carryOverPending || ! flushSounding;
     ++contentRevision;
 }
 

@@ -236,4 +236,63 @@ TEST (MidiOutput, AChannelChangeWhilePlayingEndsNotesWhereTheyStarted)
         << "the notes after the change went out on channel 5";
 }
 
+
+// A new host tempo re-renders the performance and swaps it in under sounding
+// notes. Strummed notes move by milliseconds, so a swap can fall between a
+// note's old and new start: it must neither hang nor be lost.
+TEST (HostTempo, ANewTempoNeverLeavesANoteHanging)
+{
+    double longestScheduled = 0.0;
+    {
+        KorvuAudioProcessor reference;
+        for (const auto& note : reference.getPerformedNotesSnapshot())
+            longestScheduled = std::max (longestScheduled, note.lengthBeats);
+    }
+
+    for (double swapBeat = 3.52; swapBeat < 3.55; swapBeat += 0.002)
+    {
+        ProcessorHarness harness (kRate);
+        FakePlayHead host;
+        harness.processor.setPlayHead (&host);
+
+        double ppq = 0.0, tempo = 92.0;
+        std::vector<KorvuTest::EmittedNote> emitted;
+        while (ppq < 33.0)
+        {
+            if (tempo == 92.0 && ppq >= swapBeat)
+            {
+                tempo = 120.0;
+                host.setPlaying (ppq, tempo);
+                auto notes = harness.run (64);
+                emitted.insert (emitted.end(), notes.begin(), notes.end());
+                ppq += 64 * tempo / 60.0 / kRate;
+                harness.processor.followHostTempo();  // the timer's re-render lands here
+            }
+            host.setPlaying (ppq, tempo);
+            auto notes = harness.run (64);
+            emitted.insert (emitted.end(), notes.begin(), notes.end());
+            ppq += 64 * tempo / 60.0 / kRate;
+        }
+        host.setStopped (tempo);
+        auto last = harness.run (64);
+        emitted.insert (emitted.end(), last.begin(), last.end());
+
+        // Every sounding stretch is as long as some note of either schedule, at most.
+        std::map<std::pair<int, int>, juce::int64> since;
+        double longest = 0.0;
+        for (const auto& n : emitted)
+        {
+            const auto key = std::make_pair (n.channel, n.pitch);
+            if (n.isOn)
+                since.emplace (key, n.sample);
+            else if (const auto it = since.find (key); it != since.end())
+            {
+                longest = std::max (longest, (double) (n.sample - it->second));
+                since.erase (it);
+            }
+        }
+        EXPECT_TRUE (since.empty()) << "swap at beat " << swapBeat;
+        EXPECT_LT (longest, (longestScheduled + 0.5) * samplesPerBeatAt (92.0)) << "swap at beat " << swapBeat;
+    }
+}
 } // namespace
