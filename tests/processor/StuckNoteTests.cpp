@@ -108,36 +108,52 @@ TEST (NoStuckNotes, ATappedSlotReleasedInsideABlockEndsEverythingItStarted)
     EXPECT_EQ (soundingAfterStop (harness, sounding), 0);
 }
 
-TEST (NoStuckNotes, ASlotHeldAcrossThePhraseLoopKeepsSoundingAndEndsOnRelease)
+// A held slot's notes started in the block where the phrase wraps, after the
+// wrap's sample, and are released right after it: nothing else would end them.
+TEST (NoStuckNotes, ASlotHeldAcrossThePhraseLoopEndsOnRelease)
 {
-    ProcessorHarness harness (44100.0, 4096);
-    auto& processor = harness.processor;
-    processor.setBpm (240.0);
-    processor.setLengthBars (1);
-    processor.setPlaying (true);
-    KorvuTest::SoundingNotes sounding;
+    struct Case { PlayStyle style; int slot; int holdFromBlock; };
+    for (const auto& c : { Case { PlayStyle::Sustained, 1, 0 }, Case { PlayStyle::BrokenRoll, 1, 3 },
+                           Case { PlayStyle::GuitarStrum, 1, 12 }, Case { PlayStyle::MorphingArp, 0, 9 } })
+    {
+        ProcessorHarness harness (44100.0, 4096);
+        auto& processor = harness.processor;
+        processor.setBpm (240.0);
+        processor.setPlayStyle (c.style);
+        processor.setLengthBars (2);
+        processor.setPlaying (true);
+        KorvuTest::SoundingNotes sounding;
 
-    processor.noteOnChordSlot (0);
-    for (int i = 0; i < 40; ++i)  // several loops of the 1-bar phrase
-        sounding.apply (harness.run (1500));
-    processor.noteOffChordSlot (false);
-    EXPECT_EQ (soundingAfterStop (harness, sounding), 0);
+        const int wrapBlock = 8 * 11025 / 4096;  // 8 beats of 11025 samples
+        for (int block = 0; block <= wrapBlock; ++block)
+        {
+            if (block == c.holdFromBlock)
+                processor.noteOnChordSlot (c.slot);
+            sounding.apply (harness.run (4096));
+        }
+        processor.noteOffChordSlot (false);
+        EXPECT_EQ (soundingAfterStop (harness, sounding), 0) << "play style " << (int) c.style << ", slot " << c.slot;
+    }
 }
 
+// The audition starts in the block where a queued jump lands, its strummed
+// notes after the jump's sample, and playback stops right after.
 TEST (NoStuckNotes, AnAuditionSurvivesAQueuedSlotJump)
 {
-    ProcessorHarness harness (44100.0, 4096);
-    auto& processor = harness.processor;
-    processor.setBpm (120.0);
-    processor.setPlaying (true);
-    KorvuTest::SoundingNotes sounding;
-    sounding.apply (harness.run (4000));
+    for (int slot : { 1, 2, 4 })
+    {
+        ProcessorHarness harness (44100.0, 4096);
+        auto& processor = harness.processor;
+        processor.setBpm (120.0);
+        processor.setPlaying (true);
+        KorvuTest::SoundingNotes sounding;
+        for (int block : { 4096, 4096, 4096, 4096, 4096, 1520 })  // the next beat is 50 samples into the next block
+            sounding.apply (harness.run (block));
 
-    // The audition's strummed notes start later in the block than the jump.
-    processor.triggerPlayFromSlot (3);
-    processor.rerollChordSlot (1);
-    for (int i = 0; i < 10; ++i)
+        processor.triggerPlayFromSlot (slot);
+        processor.rerollChordSlot (0);
         sounding.apply (harness.run (4096));
-    EXPECT_EQ (soundingAfterStop (harness, sounding), 0);
+        EXPECT_EQ (soundingAfterStop (harness, sounding), 0) << "jump to slot " << slot;
+    }
 }
 } // namespace
