@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace Korvu;
 using KorvuTest::ProcessorHarness;
 
@@ -218,5 +221,41 @@ TEST (Recording, AFullTakeStopsAndSaysSoInsteadOfDroppingNotes)
     processor.toggleMidiRecording();
     EXPECT_EQ (processor.getRecordingState(), KorvuAudioProcessor::kRecordingIdle);
     EXPECT_EQ (processor.getRecordedTakeNotesSnapshot().size(), KorvuAudioProcessor::kMaxRecordedNotes);
+}
+
+// The button decides on what the recorder is doing when it acts: pressed as
+// the first note arrives, it either disarms before the note or keeps the take
+// the note started, never a hidden half take.
+TEST (Recording, AButtonPressAsTheFirstNoteArrivesNeverLeavesAHiddenTake)
+{
+    int kept = 0, disarmed = 0;
+    for (int trial = 0; trial < 400; ++trial)
+    {
+        ProcessorHarness harness (kRate, 512);
+        auto& processor = harness.processor;
+        processor.toggleMidiRecording();
+
+        std::atomic<bool> ready { false }, go { false };
+        std::thread audio ([&]
+        {
+            ready.store (true);
+            while (! go.load()) {}
+            runWithInput (harness, 512, { { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0 },
+                                          { juce::MidiMessage::noteOff (1, 60), 64 } });
+        });
+        while (! ready.load()) {}
+        go.store (true);
+        for (volatile int spin = 0; spin < (trial * 97) % 40000; ++spin) {}
+        processor.toggleMidiRecording();
+        audio.join();
+
+        EXPECT_EQ (processor.getRecordingState(), KorvuAudioProcessor::kRecordingIdle);
+        const auto take = processor.getRecordedTakeNotesSnapshot();
+        ASSERT_EQ (processor.hasTake(), ! take.empty()) << "trial " << trial;
+        (processor.hasTake() ? kept : disarmed)++;
+    }
+    // Both orders happen, or the test did not reach the moment it is about.
+    EXPECT_GT (kept, 0) << disarmed << " presses all came before the note";
+    EXPECT_GT (disarmed, 0) << kept << " presses all came after the note";
 }
 } // namespace
