@@ -7,6 +7,8 @@
 #include "processor/BlockNoteQueue.h"
 #include "processor/HostClockFollower.h"
 #include "processor/NoteHolds.h"
+#include "processor/SettingParameters.h"
+#include "processor/Settings.h"
 #include "processor/TimedMutex.h"
 #include "sound/PreviewSynth.h"
 #include "sound/SpaceEffect.h"
@@ -99,48 +101,60 @@ public:
     PerformanceParams gatherPerformanceParams() const;
 
     //==============================================================================
-    void setKeyRoot (KeyRoot key);
-    void setScaleType (ScaleType scale);
-    void setMoodType (MoodType mood);
-    void setPhrasingMode (PhrasingMode mode);
+    /** Sets any setting of the table: clamped, stored and rendered as its row says, and shown to the host. */
+    void setSetting (SettingId id, double value);
+    double getSetting (SettingId id) const noexcept { return settingValues[(std::size_t) id].load(); }
+
+    /** The host parameter of a setting, or nullptr when the setting is not one. */
+    juce::RangedAudioParameter* getHostParameter (SettingId id) const noexcept { return hostParameters.find (id); }
+    /** A user's gesture on a setting's control (a drag, a menu pick), reported to the host as one edit. */
+    void beginSettingGesture (SettingId id) { hostParameters.beginGesture (id); }
+    void endSettingGesture (SettingId id) { hostParameters.endGesture (id); }
+    /** Renders what host parameter changes from other threads need. Message thread; a timer calls it. */
+    void applyPendingSettingChanges();
+
+    void setKeyRoot (KeyRoot key) { setSetting (SettingId::key, (double) key); }
+    void setScaleType (ScaleType scale) { setSetting (SettingId::scale, (double) scale); }
+    void setMoodType (MoodType mood) { setSetting (SettingId::mood, (double) mood); }
+    void setPhrasingMode (PhrasingMode mode) { setSetting (SettingId::phrasing, (double) mode); }
     void setLengthBars (int bars);
-    void setSpice (float value);
-    void setSpread (float value);
-    void setPlayStyle (PlayStyle style);
-    void setArpPattern (ArpPattern pattern);
-    void setBassStyle (BassStyle style);
-    void setToplineMode (ToplineMode mode);
-    void setEnergyArc (EnergyArc arc);
-    void setMotion (float value);
-    void setFeel (float value);
-    void setOctaveShift (int octaves);
-    void setSpace (float value);
-    void setInstrumentPreset (InstrumentPreset preset);
-    void setBpm (double value);
+    void setSpice (float value) { setSetting (SettingId::spice, value); }
+    void setSpread (float value) { setSetting (SettingId::spread, value); }
+    void setPlayStyle (PlayStyle style) { setSetting (SettingId::playStyle, (double) style); }
+    void setArpPattern (ArpPattern pattern) { setSetting (SettingId::arpPattern, (double) pattern); }
+    void setBassStyle (BassStyle style) { setSetting (SettingId::bassStyle, (double) style); }
+    void setToplineMode (ToplineMode mode) { setSetting (SettingId::toplineMode, (double) mode); }
+    void setEnergyArc (EnergyArc arc) { setSetting (SettingId::energyArc, (double) arc); }
+    void setMotion (float value) { setSetting (SettingId::motion, value); }
+    void setFeel (float value) { setSetting (SettingId::feel, value); }
+    void setOctaveShift (int octaves) { setSetting (SettingId::octaveShift, octaves); }
+    void setSpace (float value) { setSetting (SettingId::space, value); }
+    void setInstrumentPreset (InstrumentPreset preset) { setSetting (SettingId::preset, (double) preset); }
+    void setBpm (double value) { setSetting (SettingId::bpm, value); }
     /** Renders the performance at the tempo the host last reported, if it changed.
         Message thread; a timer calls it while a message loop runs. */
     void followHostTempo();
     /** The MIDI channel (1..16) a stem's notes go out on; StemType::All sets all three. */
     void setStemChannel (StemType stem, int channel);
 
-    KeyRoot getKeyRoot() const noexcept { return static_cast<KeyRoot> (keyRoot.load()); }
-    ScaleType getScaleType() const noexcept { return static_cast<ScaleType> (scaleType.load()); }
-    MoodType getMoodType() const noexcept { return static_cast<MoodType> (moodType.load()); }
-    PhrasingMode getPhrasingMode() const noexcept { return static_cast<PhrasingMode> (phrasingMode.load()); }
-    int getLengthBars() const noexcept { return lengthBars.load(); }
-    float getSpice() const noexcept { return spice.load(); }
-    float getSpread() const noexcept { return spread.load(); }
-    float getSpace() const noexcept { return space.load(); }
-    PlayStyle getPlayStyle() const noexcept { return static_cast<PlayStyle> (playStyle.load()); }
-    ArpPattern getArpPattern() const noexcept { return static_cast<ArpPattern> (arpPattern.load()); }
-    BassStyle getBassStyle() const noexcept { return static_cast<BassStyle> (bassStyle.load()); }
-    ToplineMode getToplineMode() const noexcept { return static_cast<ToplineMode> (toplineMode.load()); }
-    EnergyArc getEnergyArc() const noexcept { return static_cast<EnergyArc> (energyArc.load()); }
-    float getMotion() const noexcept { return motion.load(); }
-    float getFeel() const noexcept { return feel.load(); }
-    int getOctaveShift() const noexcept { return octaveShift.load(); }
-    InstrumentPreset getInstrumentPreset() const { return previewSynth.getPreset(); }
-    double getBpm() const noexcept { return bpm.load(); }
+    KeyRoot getKeyRoot() const noexcept { return static_cast<KeyRoot> (settingInt (SettingId::key)); }
+    ScaleType getScaleType() const noexcept { return static_cast<ScaleType> (settingInt (SettingId::scale)); }
+    MoodType getMoodType() const noexcept { return static_cast<MoodType> (settingInt (SettingId::mood)); }
+    PhrasingMode getPhrasingMode() const noexcept { return static_cast<PhrasingMode> (settingInt (SettingId::phrasing)); }
+    int getLengthBars() const noexcept { return settingInt (SettingId::lengthBars); }
+    float getSpice() const noexcept { return settingFloat (SettingId::spice); }
+    float getSpread() const noexcept { return settingFloat (SettingId::spread); }
+    float getSpace() const noexcept { return settingFloat (SettingId::space); }
+    PlayStyle getPlayStyle() const noexcept { return static_cast<PlayStyle> (settingInt (SettingId::playStyle)); }
+    ArpPattern getArpPattern() const noexcept { return static_cast<ArpPattern> (settingInt (SettingId::arpPattern)); }
+    BassStyle getBassStyle() const noexcept { return static_cast<BassStyle> (settingInt (SettingId::bassStyle)); }
+    ToplineMode getToplineMode() const noexcept { return static_cast<ToplineMode> (settingInt (SettingId::toplineMode)); }
+    EnergyArc getEnergyArc() const noexcept { return static_cast<EnergyArc> (settingInt (SettingId::energyArc)); }
+    float getMotion() const noexcept { return settingFloat (SettingId::motion); }
+    float getFeel() const noexcept { return settingFloat (SettingId::feel); }
+    int getOctaveShift() const noexcept { return settingInt (SettingId::octaveShift); }
+    InstrumentPreset getInstrumentPreset() const noexcept { return static_cast<InstrumentPreset> (settingInt (SettingId::preset)); }
+    double getBpm() const noexcept { return getSetting (SettingId::bpm); }
     int getStemChannel (StemType stem) const noexcept;
     /** The channel of every stem, indexed by StemType (All takes the chords' channel). */
     std::array<int, 4> getStemChannels() const noexcept;
@@ -173,7 +187,7 @@ public:
 
     bool isPlaying() const noexcept { return playing.load(); }
     bool isLooping() const noexcept { return looping.load(); }
-    bool isHostSyncEnabled() const noexcept { return hostSyncEnabled.load(); }
+    bool isHostSyncEnabled() const noexcept { return settingInt (SettingId::hostSync) != 0; }
 
     /** True when a slot's performance is just its held chord. */
     bool isStaticSustainedPerformance() const;
@@ -324,32 +338,30 @@ private:
     double renderPhraseLocked (BlockContext& block, double position, double length, double offsetBeats, bool hostRunning);
     double renderHostBlockLocked (BlockContext& block, const HostClockFollower::Block& clock);
     int findSlotAt (double beat) const noexcept;
-    double getPhraseLengthBeats() const noexcept { return 4.0 * clampLengthBars (lengthBars.load()); }
+    double getPhraseLengthBeats() const noexcept { return 4.0 * clampLengthBars (getLengthBars()); }
+    int settingInt (SettingId id) const noexcept { return (int) getSetting (id); }
+    float settingFloat (SettingId id) const noexcept { return (float) getSetting (id); }
+    /** Clamps and stores; false when the value did not change (or moved less than the row renders). */
+    bool storeSetting (SettingId id, double value) noexcept;
+    /** Stores, then does what the changes in the mask need; true when something changed. */
+    bool changeSetting (SettingId id, double value);
+    void applySettingChanges (std::uint32_t changedMask);
+    /** A host parameter moved: done at once on the message thread, else left to it. Any thread; never allocates. */
+    void hostParameterChanged (SettingId id, double value);
+    static constexpr int kSettingsTimerMs = 15;  // host changes are heard within a block or two
 
     //==============================================================================
     // First, so it outlives everything that might ask it something. It stays
     // off disk and network until the first window opens (createEditor).
     oskel::UpdateService updateService;
 
-    std::atomic<int> keyRoot { 0 };
-    std::atomic<int> scaleType { 0 };
-    std::atomic<int> moodType { 5 };
-    std::atomic<int> phrasingMode { 2 };
-    std::atomic<int> lengthBars { 8 };
-    std::atomic<float> spice { 0.45f };
-    std::atomic<float> spread { 0.4f };
-    std::atomic<float> space { 0.5f };
-    std::atomic<int> playStyle { 1 };
-    std::atomic<int> arpPattern { 0 };
-    std::atomic<int> bassStyle { 0 };
-    std::atomic<int> toplineMode { 1 };
-    std::atomic<int> energyArc { 4 };
-    std::atomic<float> motion { 0.5f };
-    std::atomic<float> feel { 0.45f };
-    std::atomic<int> octaveShift { 0 };
-    std::atomic<double> bpm { 92.0 };
+    SettingParameters hostParameters;
+
+    // Every setting, by SettingId; the table says what each holds.
+    std::array<std::atomic<double>, kNumSettings> settingValues;
+    // Settings a host parameter changed off the message thread, by bit, waiting to be rendered.
+    std::atomic<std::uint32_t> pendingSettingChanges { 0 };
     std::atomic<double> hostTempoSeen { 0.0 };  // a host tempo the performance is not rendered at yet
-    std::array<std::atomic<int>, 3> stemChannels { 1, 1, 1 };  // chords, bass, topline
 
     mutable TimedMutex stateMutex;
 
@@ -379,7 +391,6 @@ private:
     //==============================================================================
     std::atomic<bool> playing { false };
     std::atomic<bool> looping { true };
-    std::atomic<bool> hostSyncEnabled { true };
 
     double playheadBeat = 0.0;
     std::atomic<double> displayBeat { 0.0 };

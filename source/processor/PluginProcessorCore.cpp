@@ -2,7 +2,6 @@
 
 #include "editor/PluginEditor.h"
 
-#include "processor/SettingRanges.h"
 
 namespace Korvu
 {
@@ -14,23 +13,6 @@ namespace
         const auto seed = RandomDraws::readRandomDevice();
         return seed != 0 ? seed : 1337u;
     }
-
-    /** Stores a float setting only when it moved by more than the threshold,
-        which is when the caller renders it: what is saved is what plays. */
-    bool storeIfMoved (std::atomic<float>& setting, float value, float threshold)
-    {
-        if (std::abs (setting.load() - value) <= threshold)
-            return false;
-        setting.store (value);
-        return true;
-    }
-
-    template <typename Enum>
-    bool storeIfChanged (std::atomic<int>& setting, Enum value, int count)
-    {
-        const int clamped = SettingRanges::clampEnum (static_cast<int> (value), count);
-        return setting.exchange (clamped) != clamped;
-    }
 } // namespace
 
 KorvuAudioProcessor::KorvuAudioProcessor()
@@ -40,19 +22,23 @@ KorvuAudioProcessor::KorvuAudioProcessor()
 
 KorvuAudioProcessor::KorvuAudioProcessor (oskel::UpdateService::Settings updateSettings, juce::File updateDataRoot)
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      updateService (std::move (updateSettings), std::move (updateDataRoot), oskel::UpdateService::StartupRefresh::deferred)
+      updateService (std::move (updateSettings), std::move (updateDataRoot), oskel::UpdateService::StartupRefresh::deferred),
+      hostParameters (*this, [this] (SettingId id, double value) { hostParameterChanged (id, value); })
 {
+    for (const auto& setting : Settings::table())
+        settingValues[(std::size_t) setting.id].store (setting.defaultValue);
+
     history.reserve (kMaxHistoryEntries + 1);
     auditionNotes.reserve (16);
 
-    previewSynth.setPreset (InstrumentPreset::LoFiCassette);
-    spaceEffect.setSpaceAmount (space.load());
+    previewSynth.setPreset (getInstrumentPreset());
+    spaceEffect.setSpaceAmount (getSpace());
     generateNewPhrase (1337u);
 
     // The host's tempo reaches the performance through the message thread;
     // without a message loop (the command-line tool) there is no host either.
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        startTimerHz (10);
+        startTimer (kSettingsTimerMs);
 }
 
 KorvuAudioProcessor::~KorvuAudioProcessor() = default;
@@ -81,7 +67,7 @@ void KorvuAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlo
     loadMeasurer.reset (rate, samplesPerBlock < 2 ? 1 : samplesPerBlock);
     previewSynth.prepare (rate, samplesPerBlock);
     spaceEffect.prepare (rate);
-    spaceEffect.setSpaceAmount (space.load());
+    spaceEffect.setSpaceAmount (getSpace());
 
     // Room for a full silence of both tables plus a dense block of notes, so
     // the audio thread never grows it.
@@ -97,16 +83,16 @@ void KorvuAudioProcessor::releaseResources()
 //==============================================================================
 namespace
 {
-    int stemChannelIndex (StemType stem) noexcept
+    SettingId stemChannelSetting (StemType stem) noexcept
     {
         switch (stem)
         {
-            case StemType::Bass: return 1;
-            case StemType::Topline: return 2;
+            case StemType::Bass: return SettingId::bassChannel;
+            case StemType::Topline: return SettingId::toplineChannel;
             case StemType::All:
             case StemType::Chords: break;
         }
-        return 0;
+        return SettingId::chordsChannel;
     }
 } // namespace
 
@@ -114,19 +100,18 @@ void KorvuAudioProcessor::setStemChannel (StemType stem, int channel)
 {
     // The audio thread picks a change up at its next block and ends what
     // sounds on the old channel there.
-    channel = SettingRanges::clampMidiChannel (channel);
     if (stem == StemType::All)
     {
-        for (auto& c : stemChannels)
-            c.store (channel);
+        for (const auto each : { StemType::Chords, StemType::Bass, StemType::Topline })
+            setStemChannel (each, channel);
         return;
     }
-    stemChannels[(size_t) stemChannelIndex (stem)].store (channel);
+    setSetting (stemChannelSetting (stem), channel);
 }
 
 int KorvuAudioProcessor::getStemChannel (StemType stem) const noexcept
 {
-    return stemChannels[(size_t) stemChannelIndex (stem)].load();
+    return settingInt (stemChannelSetting (stem));
 }
 
 std::array<int, 4> KorvuAudioProcessor::getStemChannels() const noexcept
@@ -177,84 +162,86 @@ PerformanceParams KorvuAudioProcessor::gatherPerformanceParams() const
 }
 
 //==============================================================================
-void KorvuAudioProcessor::setKeyRoot (KeyRoot key) { storeIfChanged (keyRoot, key, kNumKeys); }
-void KorvuAudioProcessor::setScaleType (ScaleType scale) { storeIfChanged (scaleType, scale, kNumScaleTypes); }
-void KorvuAudioProcessor::setMoodType (MoodType mood) { storeIfChanged (moodType, mood, kNumMoods); }
-void KorvuAudioProcessor::setPhrasingMode (PhrasingMode mode) { storeIfChanged (phrasingMode, mode, kNumPhrasingModes); }
-void KorvuAudioProcessor::setSpice (float value) { spice.store (SettingRanges::clampUnit (value)); }
-
-void KorvuAudioProcessor::setSpread (float value)
+bool KorvuAudioProcessor::storeSetting (SettingId id, double value) noexcept
 {
-    if (storeIfMoved (spread, SettingRanges::clampUnit (value), 0.005f))
+    const auto& setting = Settings::info (id);
+    value = Settings::clamp (setting, value);
+    auto& stored = settingValues[(std::size_t) id];
+    // A change too small to render is not stored either: what is saved is what plays.
+    if (std::abs (stored.load() - value) <= setting.renderThreshold)
+        return false;
+    stored.store (value);
+    return true;
+}
+
+bool KorvuAudioProcessor::changeSetting (SettingId id, double value)
+{
+    if (! storeSetting (id, value))
+        return false;
+    applySettingChanges (1u << (unsigned) id);
+    return true;
+}
+
+void KorvuAudioProcessor::setSetting (SettingId id, double value)
+{
+    switch (id)
+    {
+        case SettingId::lengthBars: setLengthBars ((int) Settings::clamp (Settings::info (id), value)); return;
+        case SettingId::bpm: applyTempo (value, true); return;
+        case SettingId::hostSync: setHostSyncEnabled (Settings::clamp (Settings::info (id), value) != 0.0); return;
+        default: break;
+    }
+    if (changeSetting (id, value))
+        hostParameters.publish (id, getSetting (id));
+}
+
+void KorvuAudioProcessor::applySettingChanges (std::uint32_t changedMask)
+{
+    const EditLock edit (editMutex);
+    const auto changed = [changedMask] (SettingId id) { return (changedMask & (1u << (unsigned) id)) != 0; };
+
+    bool revoice = false, rerender = false;
+    for (const auto& setting : Settings::table())
+    {
+        if (! changed (setting.id))
+            continue;
+        revoice = revoice || setting.effect == SettingEffect::revoice;
+        rerender = rerender || setting.effect == SettingEffect::rerender;
+    }
+
+    if (changed (SettingId::space))
+        spaceEffect.setSpaceAmount (getSpace());
+    if (changed (SettingId::preset))
+    {
+        previewSynth.setPreset (getInstrumentPreset());
+        const std::lock_guard<TimedMutex> lock (stateMutex);
+        flushAllPending = true;
+    }
+
+    // One rendering for everything that changed; re-voicing renders too.
+    if (revoice)
         revoiceCurrentPhrase();
-}
-
-void KorvuAudioProcessor::setPlayStyle (PlayStyle style)
-{
-    if (storeIfChanged (playStyle, style, kNumPlayStyles))
+    else if (rerender)
         rebuildSchedule();
 }
 
-void KorvuAudioProcessor::setArpPattern (ArpPattern pattern)
+void KorvuAudioProcessor::hostParameterChanged (SettingId id, double value)
 {
-    if (storeIfChanged (arpPattern, pattern, kNumArpPatterns))
-        rebuildSchedule();
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        changeSetting (id, value);
+        return;
+    }
+    // Automation on the audio thread, or a host's own thread: store and mark
+    // it; the message thread renders from copies and swaps in, as edits do.
+    if (storeSetting (id, value))
+        pendingSettingChanges.fetch_or (1u << (unsigned) id);
 }
 
-void KorvuAudioProcessor::setBassStyle (BassStyle style)
+void KorvuAudioProcessor::applyPendingSettingChanges()
 {
-    if (storeIfChanged (bassStyle, style, kNumBassStyles))
-        rebuildSchedule();
-}
-
-void KorvuAudioProcessor::setToplineMode (ToplineMode mode)
-{
-    if (storeIfChanged (toplineMode, mode, kNumToplineModes))
-        rebuildSchedule();
-}
-
-void KorvuAudioProcessor::setEnergyArc (EnergyArc arc)
-{
-    if (storeIfChanged (energyArc, arc, kNumEnergyArcs))
-        rebuildSchedule();
-}
-
-void KorvuAudioProcessor::setMotion (float value)
-{
-    if (storeIfMoved (motion, SettingRanges::clampUnit (value), 0.005f))
-        rebuildSchedule();
-}
-
-void KorvuAudioProcessor::setFeel (float value)
-{
-    if (storeIfMoved (feel, SettingRanges::clampUnit (value), 0.005f))
-        rebuildSchedule();
-}
-
-void KorvuAudioProcessor::setOctaveShift (int octaves)
-{
-    const int clamped = std::clamp (octaves, -2, 2);
-    if (octaveShift.exchange (clamped) != clamped)
-        rebuildSchedule();
-}
-
-void KorvuAudioProcessor::setSpace (float value)
-{
-    const float clamped = SettingRanges::clampUnit (value);
-    space.store (clamped);
-    spaceEffect.setSpaceAmount (clamped);
-}
-
-void KorvuAudioProcessor::setInstrumentPreset (InstrumentPreset preset)
-{
-    previewSynth.setPreset (static_cast<InstrumentPreset> (SettingRanges::clampEnum ((int) preset, kNumInstrumentPresets)));
-    const std::lock_guard<TimedMutex> lock (stateMutex);
-    flushAllPending = true;
-}
-
-void KorvuAudioProcessor::setBpm (double value)
-{
-    applyTempo (value, true);
+    if (const auto pending = pendingSettingChanges.exchange (0); pending != 0)
+        applySettingChanges (pending);
 }
 
 void KorvuAudioProcessor::followHostTempo()
@@ -268,6 +255,7 @@ void KorvuAudioProcessor::followHostTempo()
 
 void KorvuAudioProcessor::timerCallback()
 {
+    applyPendingSettingChanges();
     followHostTempo();
 }
 
@@ -276,12 +264,8 @@ void KorvuAudioProcessor::applyTempo (double value, bool flushSounding)
     const EditLock edit (editMutex);
     // Parts of the performance are timed in milliseconds, so a new tempo is
     // rendered; a change too small to render is not stored either.
-    const double clamped = SettingRanges::clampBpm (value);
-    if (std::abs (bpm.load() - clamped) > 0.01)
-    {
-        bpm.store (clamped);
+    if (storeSetting (SettingId::bpm, value))
         rebuildSchedule (flushSounding);
-    }
 }
 
 //==============================================================================
@@ -372,7 +356,7 @@ void KorvuAudioProcessor::setLengthBars (int bars)
 {
     const EditLock edit (editMutex);
     const int newLength = clampLengthBars (bars);
-    const int oldLength = lengthBars.exchange (newLength);
+    const int oldLength = (int) settingValues[(std::size_t) SettingId::lengthBars].exchange (newLength);
     if (newLength == oldLength)
         return;
 

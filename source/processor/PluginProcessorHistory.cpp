@@ -15,7 +15,7 @@ void KorvuAudioProcessor::pushHistorySnapshot()
     if (historyIndex >= 0 && (size_t) historyIndex + 1 < history.size())
         history.erase (history.begin() + historyIndex + 1, history.end());
 
-    history.push_back ({ events, lengthBars.load(), currentSeed });
+    history.push_back ({ events, getLengthBars(), currentSeed });
     if ((int) history.size() > kMaxHistoryEntries)
         history.erase (history.begin());
 
@@ -32,7 +32,7 @@ void KorvuAudioProcessor::restoreHistoryEntry (int index)
     const int entryLength = entry.lengthBars;
     const std::uint32_t entrySeed = entry.seed;
 
-    lengthBars.store (entryLength);
+    settingValues[(std::size_t) SettingId::lengthBars].store (entryLength);
     auto schedule = prepareSchedule (timeline, entrySeed);
 
     historyIndex = index;
@@ -58,7 +58,7 @@ void KorvuAudioProcessor::recordUnsavedChanges()
     if (historyIndex < 0)
         return;
     const auto& entry = history[(size_t) historyIndex];
-    if (entry.events != events || entry.lengthBars != lengthBars.load() || entry.seed != currentSeed)
+    if (entry.events != events || entry.lengthBars != getLengthBars() || entry.seed != currentSeed)
         pushHistorySnapshot();
 }
 

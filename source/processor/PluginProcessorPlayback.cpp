@@ -402,6 +402,11 @@ double KorvuAudioProcessor::renderHostBlockLocked (BlockContext& block, const Ho
 //==============================================================================
 void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // An offline bounce has no deadline: automation is rendered before the
+    // block that needs it, so the bounce sounds like playback should.
+    if (isNonRealtime())
+        applyPendingSettingChanges();
+
     const int numSamples = buffer.getNumSamples();
     juce::AudioProcessLoadMeasurer::ScopedTimer loadTimer (loadMeasurer, std::max (numSamples, 0));
     juce::ScopedNoDenormals noDenormals;
@@ -409,14 +414,14 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     if (numSamples <= 0)
         return;
 
-    const bool syncToHost = hostSyncEnabled.load() && wrapperType != wrapperType_Standalone;
+    const bool syncToHost = isHostSyncEnabled() && wrapperType != wrapperType_Standalone;
     const auto host = syncToHost ? readHostTransport (getPlayHead(), sampleRate) : HostTransport {};
 
     generatedMidi.clear();
     {
         const std::lock_guard<TimedMutex> lock (stateMutex);
 
-        double tempo = bpm.load();
+        double tempo = getBpm();
         bool run = playing.load();
         bool hostRunning = false;
         std::optional<double> hostBeat;
@@ -428,7 +433,7 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
                 // Timing follows the host at once; the performance is
                 // re-rendered at the new tempo on the message thread.
                 tempo = lastHostTempo = *host.tempo;
-                if (std::abs (tempo - bpm.load()) > 0.01)
+                if (std::abs (tempo - getBpm()) > 0.01)
                     hostTempoSeen.store (tempo);
             }
             if (host.isPlaying && host.ppq.has_value())
@@ -454,7 +459,7 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             if (lastHostTempo > 0.0)
                 tempo = lastHostTempo;
         }
-        else if (! hostSyncEnabled.load() && hostDriven)
+        else if (! isHostSyncEnabled() && hostDriven)
         {
             hostDriven = false;
             playing.store (false);
@@ -581,7 +586,7 @@ void KorvuAudioProcessor::triggerPlayFromSlot (int slot)
 
 void KorvuAudioProcessor::setHostSyncEnabled (bool enabled)
 {
-    hostSyncEnabled.store (enabled);
+    settingValues[(std::size_t) SettingId::hostSync].store (enabled ? 1.0 : 0.0);
     if (enabled)
         return;
 

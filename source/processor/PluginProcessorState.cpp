@@ -1,7 +1,6 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/ProgressionState.h"
-#include "processor/SettingRanges.h"
 #include "processor/StateDecoder.h"
 
 #include <algorithm>
@@ -17,28 +16,16 @@ void KorvuAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const EditLock edit (editMutex);
     juce::ValueTree state (kStateType);
-    state.setProperty ("key", keyRoot.load(), nullptr);
-    state.setProperty ("scale", scaleType.load(), nullptr);
-    state.setProperty ("mood", moodType.load(), nullptr);
-    state.setProperty ("phrasing", phrasingMode.load(), nullptr);
-    state.setProperty ("lengthBars", lengthBars.load(), nullptr);
-    state.setProperty ("spice", (double) spice.load(), nullptr);
-    state.setProperty ("spread", (double) spread.load(), nullptr);
-    state.setProperty ("space", (double) space.load(), nullptr);
-    state.setProperty ("playStyle", playStyle.load(), nullptr);
-    state.setProperty ("arpPattern", arpPattern.load(), nullptr);
-    state.setProperty ("bassStyle", bassStyle.load(), nullptr);
-    state.setProperty ("toplineMode", toplineMode.load(), nullptr);
-    state.setProperty ("energyArc", energyArc.load(), nullptr);
-    state.setProperty ("motion", (double) motion.load(), nullptr);
-    state.setProperty ("feel", (double) feel.load(), nullptr);
-    state.setProperty ("octaveShift", octaveShift.load(), nullptr);
-    state.setProperty ("preset", (int) previewSynth.getPreset(), nullptr);
-    state.setProperty ("bpm", ProgressionState::exactText (bpm.load()), nullptr);
-    state.setProperty ("hostSync", hostSyncEnabled.load(), nullptr);
-    state.setProperty ("chordsChannel", getStemChannel (StemType::Chords), nullptr);
-    state.setProperty ("bassChannel", getStemChannel (StemType::Bass), nullptr);
-    state.setProperty ("toplineChannel", getStemChannel (StemType::Topline), nullptr);
+    for (const auto& setting : Settings::table())
+    {
+        const double value = getSetting (setting.id);
+        if (setting.kind == SettingKind::tempo)
+            state.setProperty (setting.stateId, ProgressionState::exactText (value), nullptr);
+        else if (setting.isWholeNumber())
+            state.setProperty (setting.stateId, (int) value, nullptr);
+        else
+            state.setProperty (setting.stateId, value, nullptr);
+    }
 
     // The progression itself, so a reopened project plays the chords the user
     // arranged rather than a fresh random phrase.
@@ -60,56 +47,30 @@ void KorvuAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     // its range so the engines stay inside their tables. Numbers are read with
     // the progression's bounded reader, never with juce::var's conversions,
     // which overflow on hostile text; a value that is not a finite number (or
-    // not a whole one where a whole one belongs) counts as missing.
-    const auto readNumber = [&state] (const char* name, double fallback)
-    { return ProgressionState::readFinite (state, name).value_or (fallback); };
-    const auto readInt = [&state] (const char* name, int fallback)
+    // not a whole one where a whole one belongs) counts as missing, and a
+    // missing one (an older state) takes the default.
+    for (const auto& setting : Settings::table())
     {
-        const auto number = ProgressionState::readWhole (state, name);
-        return number ? (int) std::clamp (*number, -1.0e9, 1.0e9) : fallback;
-    };
-    // (Narrowing a double beyond float's range to float is undefined, so it is clamped first.)
-    const auto readUnit = [&readNumber] (const char* name, double fallback)
-    { return SettingRanges::clampUnit ((float) std::clamp (readNumber (name, fallback), -1.0, 2.0)); };
+        const auto read = setting.isWholeNumber() ? ProgressionState::readWhole (state, setting.stateId)
+                                                  : ProgressionState::readFinite (state, setting.stateId);
+        settingValues[(std::size_t) setting.id].store (Settings::clamp (setting, read.value_or (setting.defaultValue)));
+    }
 
-    keyRoot.store (SettingRanges::clampEnum (readInt ("key", 0), kNumKeys));
-    scaleType.store (SettingRanges::clampEnum (readInt ("scale", 0), kNumScaleTypes));
-    moodType.store (SettingRanges::clampEnum (readInt ("mood", 5), kNumMoods));
-    phrasingMode.store (SettingRanges::clampEnum (readInt ("phrasing", 2), kNumPhrasingModes));
-    lengthBars.store (clampLengthBars (readInt ("lengthBars", 8)));
-    spice.store (readUnit ("spice", 0.45));
-    spread.store (readUnit ("spread", 0.4));
-    playStyle.store (SettingRanges::clampEnum (readInt ("playStyle", 1), kNumPlayStyles));
-    arpPattern.store (SettingRanges::clampEnum (readInt ("arpPattern", 0), kNumArpPatterns));
-    bassStyle.store (SettingRanges::clampEnum (readInt ("bassStyle", 0), kNumBassStyles));
-    toplineMode.store (SettingRanges::clampEnum (readInt ("toplineMode", 1), kNumToplineModes));
-    energyArc.store (SettingRanges::clampEnum (readInt ("energyArc", 4), kNumEnergyArcs));
-    motion.store (readUnit ("motion", 0.5));
-    feel.store (readUnit ("feel", 0.45));
-    octaveShift.store (std::clamp (readInt ("octaveShift", 0), -2, 2));
-
-    const float restoredSpace = readUnit ("space", 0.5);
-    space.store (restoredSpace);
-    spaceEffect.setSpaceAmount (restoredSpace);
-
-    previewSynth.setPreset (static_cast<InstrumentPreset> (SettingRanges::clampEnum (readInt ("preset", 6), kNumInstrumentPresets)));
+    spaceEffect.setSpaceAmount (getSpace());
+    previewSynth.setPreset (getInstrumentPreset());
+    pendingSettingChanges.store (0);  // the restored values win over automation not yet rendered
     {
         const std::lock_guard<TimedMutex> lock (stateMutex);
         flushAllPending = true;
     }
-
-    bpm.store (SettingRanges::clampBpm (readNumber ("bpm", 92.0)));
-    hostSyncEnabled.store (readInt ("hostSync", 1) != 0);
-    // States saved before stems had channels play everything on channel 1, as they did.
-    setStemChannel (StemType::Chords, readInt ("chordsChannel", 1));
-    setStemChannel (StemType::Bass, readInt ("bassChannel", 1));
-    setStemChannel (StemType::Topline, readInt ("toplineChannel", 1));
+    for (const auto& setting : Settings::table())
+        hostParameters.publish (setting.id, getSetting (setting.id));
 
     // A saved progression comes back exactly; without one (an older state, or
     // one that does not check out) a new phrase is generated for the settings.
     // Either way the restored project starts a history of its own: nothing of
     // what this instance held before (its locks, its undo steps) leaks into it.
-    auto saved = ProgressionState::fromTree (state, lengthBars.load());
+    auto saved = ProgressionState::fromTree (state, getLengthBars());
     if (! saved)
     {
         generatePhraseKeeping ({}, 0);
