@@ -211,12 +211,12 @@ std::optional<double> fromText (const SettingInfo& setting, const std::string& t
         case SettingKind::toggle:
         case SettingKind::integer: break;
     }
-    return fromValueText (setting, text);
+    return fromValueText (setting, trimmed (text));
 }
 
 std::optional<double> fromValueText (const SettingInfo& setting, const std::string& text)
 {
-    const auto number = leadingNumber (trimmed (text));
+    const auto number = leadingNumber (text);
     if (number && number->second.empty())
     {
         // A raw value: in range, and whole where it must be.
@@ -276,6 +276,7 @@ std::string slugOf (const std::string& label)
 std::string describeValues (const SettingInfo& setting)
 {
     const auto range = formatNumber (setting.minimum, "%g") + ".." + formatNumber (setting.maximum, "%g");
+    const auto between = "between " + formatNumber (setting.minimum, "%g") + " and " + formatNumber (setting.maximum, "%g");
     switch (setting.kind)
     {
         case SettingKind::pitchClass: return range + " or a note name: C, C#, Db, D, ... Bb, B";
@@ -292,7 +293,7 @@ std::string describeValues (const SettingInfo& setting)
         case SettingKind::tempo:
         case SettingKind::integer: break;
     }
-    return range;
+    return between;
 }
 } // namespace Settings
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace KorvuCli;
+using Korvu::SettingId;
 
 namespace
 {
@@ -17,14 +18,14 @@ TEST (CliOptions, DefaultsAreThePluginsStartUpSettings)
     const auto command = parse ({});
     ASSERT_EQ (command.kind, ParsedCommand::Kind::generate);
     const auto& o = command.options;
-    EXPECT_EQ (o.mood, 5);
-    EXPECT_EQ (o.phrasing, 2);
-    EXPECT_EQ (o.bars, 8);
-    EXPECT_EQ (o.playStyle, 1);
-    EXPECT_EQ (o.topline, 1);
-    EXPECT_EQ (o.energyArc, 4);
-    EXPECT_EQ (o.preset, 6);
-    EXPECT_DOUBLE_EQ (o.bpm, 92.0);
+    EXPECT_EQ (o.setting (SettingId::mood), 5);
+    EXPECT_EQ (o.setting (SettingId::phrasing), 2);
+    EXPECT_EQ (o.setting (SettingId::lengthBars), 8);
+    EXPECT_EQ (o.setting (SettingId::playStyle), 1);
+    EXPECT_EQ (o.setting (SettingId::toplineMode), 1);
+    EXPECT_EQ (o.setting (SettingId::energyArc), 4);
+    EXPECT_EQ (o.setting (SettingId::preset), 6);
+    EXPECT_DOUBLE_EQ (o.setting (SettingId::bpm), 92.0);
     EXPECT_EQ (o.seed, 0u);
     EXPECT_EQ (o.jsonPath, std::optional<std::string> ("-")) << "with no output asked for, the JSON is printed";
 }
@@ -32,7 +33,7 @@ TEST (CliOptions, DefaultsAreThePluginsStartUpSettings)
 struct NamedValue
 {
     std::vector<std::string> arguments;
-    int GenerateOptions::* field;
+    SettingId setting;
     int expected;
 };
 
@@ -42,25 +43,25 @@ TEST_P (CliNames, NamesAndNumbersSelectTheSameValue)
 {
     const auto command = parse (GetParam().arguments);
     ASSERT_EQ (command.kind, ParsedCommand::Kind::generate) << command.error;
-    EXPECT_EQ (command.options.*(GetParam().field), GetParam().expected);
+    EXPECT_EQ (command.options.setting (GetParam().setting), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P (Examples, CliNames, ::testing::Values (
-    NamedValue { { "--key", "Eb" }, &GenerateOptions::key, 3 },
-    NamedValue { { "--key", "f#" }, &GenerateOptions::key, 6 },
-    NamedValue { { "--key", "Bb" }, &GenerateOptions::key, 10 },
-    NamedValue { { "--key", "11" }, &GenerateOptions::key, 11 },
-    NamedValue { { "--mood", "jazz" }, &GenerateOptions::mood, 6 },
-    NamedValue { { "--mood", "Deep House / Club" }, &GenerateOptions::mood, 7 },
-    NamedValue { { "--mood", "3" }, &GenerateOptions::mood, 3 },
-    NamedValue { { "--scale", "dorian" }, &GenerateOptions::scale, 3 },
-    NamedValue { { "--phrasing", "groove" }, &GenerateOptions::phrasing, 3 },
-    NamedValue { { "--play-style", "broken-roll" }, &GenerateOptions::playStyle, 1 },
-    NamedValue { { "--arp", "poly" }, &GenerateOptions::arpPattern, 5 },
-    NamedValue { { "--bass-style", "pedal" }, &GenerateOptions::bassStyle, 1 },
-    NamedValue { { "--topline", "spark" }, &GenerateOptions::topline, 3 },
-    NamedValue { { "--arc", "crescendo" }, &GenerateOptions::energyArc, 2 },
-    NamedValue { { "--preset", "nylon" }, &GenerateOptions::preset, 7 }));
+    NamedValue { { "--key", "Eb" }, SettingId::key, 3 },
+    NamedValue { { "--key", "f#" }, SettingId::key, 6 },
+    NamedValue { { "--key", "Bb" }, SettingId::key, 10 },
+    NamedValue { { "--key", "11" }, SettingId::key, 11 },
+    NamedValue { { "--mood", "jazz" }, SettingId::mood, 6 },
+    NamedValue { { "--mood", "Deep House / Club" }, SettingId::mood, 7 },
+    NamedValue { { "--mood", "3" }, SettingId::mood, 3 },
+    NamedValue { { "--scale", "dorian" }, SettingId::scale, 3 },
+    NamedValue { { "--phrasing", "groove" }, SettingId::phrasing, 3 },
+    NamedValue { { "--play-style", "broken-roll" }, SettingId::playStyle, 1 },
+    NamedValue { { "--arp", "poly" }, SettingId::arpPattern, 5 },
+    NamedValue { { "--bass-style", "pedal" }, SettingId::bassStyle, 1 },
+    NamedValue { { "--topline", "spark" }, SettingId::toplineMode, 3 },
+    NamedValue { { "--arc", "crescendo" }, SettingId::energyArc, 2 },
+    NamedValue { { "--preset", "nylon" }, SettingId::preset, 7 }));
 
 TEST (CliOptions, NumbersAreCheckedAgainstTheirRanges)
 {
@@ -68,14 +69,16 @@ TEST (CliOptions, NumbersAreCheckedAgainstTheirRanges)
     EXPECT_EQ (parse ({ "--spice", "1.0001" }).kind, ParsedCommand::Kind::error);
     EXPECT_EQ (parse ({ "--bpm", "19.99" }).kind, ParsedCommand::Kind::error);
     EXPECT_EQ (parse ({ "--bars", "4.5" }).kind, ParsedCommand::Kind::error);
-    EXPECT_EQ (parse ({ "--octave", "-2" }).options.octave, -2);
+    EXPECT_EQ (parse ({ "--octave", "-2" }).options.setting (SettingId::octaveShift), -2);
     EXPECT_EQ (parse ({ "--seed", "4294967295" }).options.seed, 4294967295u);
     EXPECT_EQ (parse ({ "--seed", "4294967296" }).kind, ParsedCommand::Kind::error);
     EXPECT_EQ (parse ({ "--motion", "nan" }).kind, ParsedCommand::Kind::error);
     EXPECT_EQ (parse ({ "--feel", " 0.5" }).kind, ParsedCommand::Kind::error);
     EXPECT_EQ (parse ({ "--stem", "bass" }).options.stem, Korvu::StemType::Bass);
-    EXPECT_EQ (parse ({ "--bass-channel", "2", "--topline-channel", "16" }).options.channels,
-               (Korvu::StemChannels { 1, 1, 2, 16 }));
+    const auto channels = parse ({ "--bass-channel", "2", "--topline-channel", "16" }).options;
+    EXPECT_EQ (channels.setting (SettingId::chordsChannel), 1);
+    EXPECT_EQ (channels.setting (SettingId::bassChannel), 2);
+    EXPECT_EQ (channels.setting (SettingId::toplineChannel), 16);
     EXPECT_EQ (parse ({ "--chords-channel", "17" }).kind, ParsedCommand::Kind::error);
     EXPECT_EQ (parse ({ "--bass-channel", "0" }).kind, ParsedCommand::Kind::error);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "performance/PerformanceTypes.h"
+#include "processor/Settings.h"
+
+#include <array>
 
 #include <cstdint>
 #include <optional>
@@ -13,26 +16,13 @@ namespace KorvuCli
 /** Everything `korvu-cli generate` can be told; the defaults are the plug-in's start-up settings. */
 struct GenerateOptions
 {
-    int key = 0;
-    int scale = 0;
-    int mood = 5;
-    int phrasing = 2;
-    int bars = 8;
-    float spice = 0.45f;
-    float spread = 0.4f;
-    double bpm = 92.0;
+    /** Every setting, by SettingId; the plug-in's start-up values unless an option says otherwise. */
+    std::array<double, Korvu::kNumSettings> settings = defaultSettings();
+    double setting (Korvu::SettingId id) const { return settings[(std::size_t) id]; }
+
     std::uint32_t seed = 0;  // 0: draw a fresh seed and report it
-    int playStyle = 1;
-    int arpPattern = 0;
-    int bassStyle = 0;
-    int topline = 1;
-    int energyArc = 4;
-    float motion = 0.5f;
-    float feel = 0.45f;
-    int octave = 0;
-    int preset = 6;
-    float space = 0.5f;
-    Korvu::StemChannels channels = Korvu::kAllStemsOnChannelOne;  // indexed by stem
+
+    static std::array<double, Korvu::kNumSettings> defaultSettings();
 
     std::optional<std::string> jsonPath;  // "-" for standard output
     std::optional<std::string> midiPath;

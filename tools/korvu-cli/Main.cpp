@@ -26,26 +26,8 @@ std::uint32_t freshSeed()
 
 void applySettings (KorvuAudioProcessor& processor, const KorvuCli::GenerateOptions& o)
 {
-    processor.setKeyRoot (static_cast<KeyRoot> (o.key));
-    processor.setScaleType (static_cast<ScaleType> (o.scale));
-    processor.setMoodType (static_cast<MoodType> (o.mood));
-    processor.setPhrasingMode (static_cast<PhrasingMode> (o.phrasing));
-    processor.setLengthBars (o.bars);
-    processor.setSpice (o.spice);
-    processor.setSpread (o.spread);
-    processor.setBpm (o.bpm);
-    processor.setPlayStyle (static_cast<PlayStyle> (o.playStyle));
-    processor.setArpPattern (static_cast<ArpPattern> (o.arpPattern));
-    processor.setBassStyle (static_cast<BassStyle> (o.bassStyle));
-    processor.setToplineMode (static_cast<ToplineMode> (o.topline));
-    processor.setEnergyArc (static_cast<EnergyArc> (o.energyArc));
-    processor.setMotion (o.motion);
-    processor.setFeel (o.feel);
-    processor.setOctaveShift (o.octave);
-    processor.setInstrumentPreset (static_cast<InstrumentPreset> (o.preset));
-    processor.setSpace (o.space);
-    for (const auto stem : { StemType::Chords, StemType::Bass, StemType::Topline })
-        processor.setStemChannel (stem, o.channels[(size_t) stem]);
+    for (const auto& setting : Settings::table())
+        processor.setSetting (setting.id, o.setting (setting.id));
 }
 
 /** Writes through a temporary file beside the target, so a failure leaves nothing half-written. */

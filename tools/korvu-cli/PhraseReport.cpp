@@ -11,26 +11,21 @@ std::string describePhraseAsJson (const Korvu::KorvuAudioProcessor& processor)
     json.beginObject();
     json.key ("seed").value (processor.getCurrentSeed());
 
+    // Every setting the command line takes, under its saved state's name.
     json.key ("settings").beginObject();
-    json.key ("key").value ((int) processor.getKeyRoot());
-    json.key ("scale").value ((int) processor.getScaleType());
-    json.key ("mood").value ((int) processor.getMoodType());
-    json.key ("phrasing").value ((int) processor.getPhrasingMode());
-    json.key ("lengthBars").value (processor.getLengthBars());
-    json.key ("spice").valueFloat (processor.getSpice());
-    json.key ("spread").valueFloat (processor.getSpread());
-    json.key ("bpm").value (processor.getBpm());
-    json.key ("playStyle").value ((int) processor.getPlayStyle());
-    json.key ("arpPattern").value ((int) processor.getArpPattern());
-    json.key ("bassStyle").value ((int) processor.getBassStyle());
-    json.key ("toplineMode").value ((int) processor.getToplineMode());
-    json.key ("energyArc").value ((int) processor.getEnergyArc());
-    json.key ("motion").valueFloat (processor.getMotion());
-    json.key ("feel").valueFloat (processor.getFeel());
-    json.key ("octaveShift").value (processor.getOctaveShift());
-    json.key ("chordsChannel").value (processor.getStemChannel (Korvu::StemType::Chords));
-    json.key ("bassChannel").value (processor.getStemChannel (Korvu::StemType::Bass));
-    json.key ("toplineChannel").value (processor.getStemChannel (Korvu::StemType::Topline));
+    for (const auto& setting : Korvu::Settings::table())
+    {
+        if (*setting.cliOption == '\0')
+            continue;
+        const double value = processor.getSetting (setting.id);
+        json.key (setting.stateId);
+        if (setting.kind == Korvu::SettingKind::unit)
+            json.valueFloat ((float) value);
+        else if (setting.isWholeNumber())
+            json.value ((int) value);
+        else
+            json.value (value);
+    }
     json.endObject();
 
     const bool preferFlats = processor.preferFlatsForCurrentKey();
