@@ -8,14 +8,6 @@ namespace
 {
     const juce::String recordTooltip ("Record Live MIDI Performance (starts on first key/chord played; drag out when done)");
 
-    juce::StringArray namesOf (int count, const std::function<const char* (int)>& nameOf)
-    {
-        juce::StringArray names;
-        for (int i = 0; i < count; ++i)
-            names.add (nameOf (i));
-        return names;
-    }
-
     bool isStandalone (const juce::AudioProcessor& processor)
     {
         return processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
@@ -124,31 +116,41 @@ void KorvuAudioProcessorEditor::addTextButton (juce::Button& button, const juce:
     addAndMakeVisible (button);
 }
 
-void KorvuAudioProcessorEditor::addComboBox (juce::ComboBox& box, const juce::StringArray& items, int currentValue,
-                                            std::function<void (int)> onChoose)
+void KorvuAudioProcessorEditor::addComboBox (juce::ComboBox& box, SettingId setting, std::function<void (int)> onChoose)
 {
-    for (int i = 0; i < items.size(); ++i)
-        box.addItem (items[i], i + 1);
-    box.setSelectedId (currentValue + 1, juce::dontSendNotification);
+    const auto& row = Settings::info (setting);
+    const auto labels = Settings::itemLabels (row);
+    for (int i = 0; i < (int) labels.size(); ++i)
+        box.addItem (labels[(size_t) i], i + 1);
+    box.setSelectedId ((int) processor.getSetting (setting) - (int) row.minimum + 1, juce::dontSendNotification);
     box.setWantsKeyboardFocus (false);
     box.setMouseClickGrabsKeyboardFocus (false);
-    box.onChange = [this, &box, onChoose]
+    box.onChange = [this, &box, setting, onChoose, minimum = (int) row.minimum]
     {
-        onChoose (box.getSelectedId() - 1);
+        processor.beginSettingGesture (setting);
+        onChoose (box.getSelectedId() - 1 + minimum);
+        processor.endSettingGesture (setting);
         takeFocus();
     };
     addAndMakeVisible (box);
 }
 
-void KorvuAudioProcessorEditor::addKnob (juce::Slider& knob, const juce::String& componentId, float value)
+void KorvuAudioProcessorEditor::addKnob (juce::Slider& knob, const juce::String& componentId, SettingId setting)
 {
+    const auto& row = Settings::info (setting);
     knob.setComponentID (componentId);
     knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    knob.setRange (0.0, 1.0, 0.01);
-    knob.setValue (value, juce::dontSendNotification);
+    knob.setRange (row.minimum, row.maximum, 0.01);
+    knob.setValue (processor.getSetting (setting), juce::dontSendNotification);
     knob.setWantsKeyboardFocus (false);
     knob.setMouseClickGrabsKeyboardFocus (false);
+    knob.onDragStart = [this, setting] { processor.beginSettingGesture (setting); };
+    knob.onDragEnd = [this, setting]
+    {
+        processor.endSettingGesture (setting);
+        takeFocus();
+    };
     addAndMakeVisible (knob);
 }
 
@@ -200,19 +202,15 @@ void KorvuAudioProcessorEditor::setUpControls()
     addChildComponent (syncButton);
     syncButton.setVisible (! isStandalone (p));
 
-    addComboBox (keyBox, namesOf (kNumKeys, [] (int i) { return getKeyRootLabel (static_cast<KeyRoot> (i)); }),
-                 (int) p.getKeyRoot(), [this] (int v) { processor.setKeyRoot (static_cast<KeyRoot> (v)); regenerate(); });
-    addComboBox (scaleBox, namesOf (kNumScaleTypes, [] (int i) { return getScaleTypeLabel (static_cast<ScaleType> (i)); }),
-                 (int) p.getScaleType(), [this] (int v) { processor.setScaleType (static_cast<ScaleType> (v)); regenerate(); });
-    addComboBox (moodBox, namesOf (kNumMoods, [] (int i) { return HarmonyEngine::getMoodDisplayName (static_cast<MoodType> (i)); }),
-                 (int) p.getMoodType(), [this] (int v) { processor.setMoodType (static_cast<MoodType> (v)); regenerate(); });
-    addComboBox (phrasingBox, namesOf (kNumPhrasingModes, [] (int i) { return getPhrasingModeLabel (static_cast<PhrasingMode> (i)); }),
-                 (int) p.getPhrasingMode(), [this] (int v) { processor.setPhrasingMode (static_cast<PhrasingMode> (v)); regenerate(); });
+    addComboBox (keyBox, SettingId::key, [this] (int v) { processor.setKeyRoot (static_cast<KeyRoot> (v)); regenerate(); });
+    addComboBox (scaleBox, SettingId::scale, [this] (int v) { processor.setScaleType (static_cast<ScaleType> (v)); regenerate(); });
+    addComboBox (moodBox, SettingId::mood, [this] (int v) { processor.setMoodType (static_cast<MoodType> (v)); regenerate(); });
+    addComboBox (phrasingBox, SettingId::phrasing, [this] (int v) { processor.setPhrasingMode (static_cast<PhrasingMode> (v)); regenerate(); });
 
     barsDownButton.onClick = [this]
     {
         const int bars = processor.getLengthBars();
-        if (bars > 1)
+        if (bars > (int) Settings::info (SettingId::lengthBars).minimum)
         {
             processor.setLengthBars (bars - 1);
             refreshSnapshots();
@@ -223,7 +221,7 @@ void KorvuAudioProcessorEditor::setUpControls()
     barsUpButton.onClick = [this]
     {
         const int bars = processor.getLengthBars();
-        if (bars <= 15)
+        if (bars < (int) Settings::info (SettingId::lengthBars).maximum)
         {
             processor.setLengthBars (bars + 1);
             refreshSnapshots();
@@ -236,7 +234,7 @@ void KorvuAudioProcessorEditor::setUpControls()
     bpmSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 64, 22);
     bpmSlider.setTextValueSuffix (" BPM");
     bpmSlider.setSliderSnapsToMousePosition (false);
-    bpmSlider.setRange (20.0, 999.0, 1.0);
+    bpmSlider.setRange (Settings::info (SettingId::bpm).minimum, Settings::info (SettingId::bpm).maximum, 1.0);
     bpmSlider.setSkewFactorFromMidPoint (120.0);
     bpmSlider.setValue (p.getBpm(), juce::dontSendNotification);
     bpmSlider.setWantsKeyboardFocus (false);
@@ -260,10 +258,8 @@ void KorvuAudioProcessorEditor::setUpControls()
         };
     };
 
-    addComboBox (playStyleBox, namesOf (kNumPlayStyles, [] (int i) { return PerformanceEngine::getPlayStyleName (static_cast<PlayStyle> (i)); }),
-                 (int) p.getPlayStyle(), refreshAfter ([this] (int v) { processor.setPlayStyle (static_cast<PlayStyle> (v)); }));
-    addComboBox (arpPatternBox, namesOf (kNumArpPatterns, [] (int i) { return PerformanceEngine::getArpPatternName (static_cast<ArpPattern> (i)); }),
-                 (int) p.getArpPattern(), refreshAfter ([this] (int v) { processor.setArpPattern (static_cast<ArpPattern> (v)); }));
+    addComboBox (playStyleBox, SettingId::playStyle, refreshAfter ([this] (int v) { processor.setPlayStyle (static_cast<PlayStyle> (v)); }));
+    addComboBox (arpPatternBox, SettingId::arpPattern, refreshAfter ([this] (int v) { processor.setArpPattern (static_cast<ArpPattern> (v)); }));
 
     rerollPatternButton.onClick = [this]
     {
@@ -273,12 +269,9 @@ void KorvuAudioProcessorEditor::setUpControls()
     };
     addTextButton (rerollPatternButton, "reroll_pattern_btn", "Re-roll broken roll / arpeggio / strum pattern (keeps chords unchanged)");
 
-    addComboBox (bassStyleBox, namesOf (kNumBassStyles, [] (int i) { return PerformanceEngine::getBassStyleName (static_cast<BassStyle> (i)); }),
-                 (int) p.getBassStyle(), refreshAfter ([this] (int v) { processor.setBassStyle (static_cast<BassStyle> (v)); }));
-    addComboBox (toplineModeBox, namesOf (kNumToplineModes, [] (int i) { return PerformanceEngine::getToplineModeName (static_cast<ToplineMode> (i)); }),
-                 (int) p.getToplineMode(), refreshAfter ([this] (int v) { processor.setToplineMode (static_cast<ToplineMode> (v)); }));
-    addComboBox (energyArcBox, namesOf (kNumEnergyArcs, [] (int i) { return PerformanceEngine::getEnergyArcName (static_cast<EnergyArc> (i)); }),
-                 (int) p.getEnergyArc(), refreshAfter ([this] (int v) { processor.setEnergyArc (static_cast<EnergyArc> (v)); }));
+    addComboBox (bassStyleBox, SettingId::bassStyle, refreshAfter ([this] (int v) { processor.setBassStyle (static_cast<BassStyle> (v)); }));
+    addComboBox (toplineModeBox, SettingId::toplineMode, refreshAfter ([this] (int v) { processor.setToplineMode (static_cast<ToplineMode> (v)); }));
+    addComboBox (energyArcBox, SettingId::energyArc, refreshAfter ([this] (int v) { processor.setEnergyArc (static_cast<EnergyArc> (v)); }));
 
     octaveDownButton.onClick = [this]
     {
@@ -324,8 +317,8 @@ void KorvuAudioProcessorEditor::setUpControls()
     };
     addTextButton (mutateButton, "mutate_btn", {});
 
-    addKnob (spiceKnob, "spice_knob", p.getSpice());
-    spiceKnob.onDragStart = [this] { lastSpiceCommitValue = (float) spiceKnob.getValue(); };
+    addKnob (spiceKnob, "spice_knob", SettingId::spice);
+    spiceKnob.onDragStart = [this] { lastSpiceCommitValue = (float) spiceKnob.getValue(); };  // not a host parameter
     spiceKnob.onValueChange = [this]
     {
         // While dragging only the setting moves; the phrase is regenerated on release.
@@ -344,33 +337,32 @@ void KorvuAudioProcessorEditor::setUpControls()
     };
     lastSpiceCommitValue = p.getSpice();
 
-    addKnob (spreadKnob, "spread_knob", p.getSpread());
+    addKnob (spreadKnob, "spread_knob", SettingId::spread);
     spreadKnob.onValueChange = [this]
     {
         processor.setSpread ((float) spreadKnob.getValue());
         refreshSnapshots();
     };
-    addKnob (motionKnob, "motion_knob", p.getMotion());
+    addKnob (motionKnob, "motion_knob", SettingId::motion);
     motionKnob.onValueChange = [this]
     {
         processor.setMotion ((float) motionKnob.getValue());
         refreshSnapshots();
     };
-    addKnob (feelKnob, "feel_knob", p.getFeel());
+    addKnob (feelKnob, "feel_knob", SettingId::feel);
     feelKnob.onValueChange = [this]
     {
         processor.setFeel ((float) feelKnob.getValue());
         refreshSnapshots();
     };
 
-    addComboBox (instrumentBox, namesOf (kNumInstrumentPresets, [] (int i) { return PreviewSynth::getPresetDisplayName (static_cast<InstrumentPreset> (i)); }),
-                 (int) p.getInstrumentPreset(), [this] (int v)
+    addComboBox (instrumentBox, SettingId::preset, [this] (int v)
                  {
                      processor.setInstrumentPreset (static_cast<InstrumentPreset> (v));
                      repaint();
                  });
 
-    addKnob (spaceKnob, "space_knob", p.getSpace());
+    addKnob (spaceKnob, "space_knob", SettingId::space);
     spaceKnob.onValueChange = [this]
     {
         processor.setSpace ((float) spaceKnob.getValue());
@@ -589,23 +581,23 @@ void KorvuAudioProcessorEditor::timerCallback()
 
 void KorvuAudioProcessorEditor::syncControlsFromProcessor()
 {
-    const std::pair<juce::ComboBox*, int> boxes[] {
-        { &keyBox, (int) processor.getKeyRoot() }, { &scaleBox, (int) processor.getScaleType() },
-        { &moodBox, (int) processor.getMoodType() }, { &phrasingBox, (int) processor.getPhrasingMode() },
-        { &playStyleBox, (int) processor.getPlayStyle() }, { &arpPatternBox, (int) processor.getArpPattern() },
-        { &bassStyleBox, (int) processor.getBassStyle() }, { &toplineModeBox, (int) processor.getToplineMode() },
-        { &energyArcBox, (int) processor.getEnergyArc() }, { &instrumentBox, (int) processor.getInstrumentPreset() },
+    settingsRevision = processor.getSettingsRevision();
+    const std::pair<juce::ComboBox*, SettingId> boxes[] {
+        { &keyBox, SettingId::key }, { &scaleBox, SettingId::scale }, { &moodBox, SettingId::mood },
+        { &phrasingBox, SettingId::phrasing }, { &playStyleBox, SettingId::playStyle }, { &arpPatternBox, SettingId::arpPattern },
+        { &bassStyleBox, SettingId::bassStyle }, { &toplineModeBox, SettingId::toplineMode }, { &energyArcBox, SettingId::energyArc },
+        { &instrumentBox, SettingId::preset },
     };
-    for (const auto& [box, value] : boxes)
-        box->setSelectedId (value + 1, juce::dontSendNotification);
+    for (const auto& [box, setting] : boxes)
+        box->setSelectedId ((int) processor.getSetting (setting) - (int) Settings::info (setting).minimum + 1, juce::dontSendNotification);
 
-    const std::pair<juce::Slider*, float> knobs[] {
-        { &spiceKnob, processor.getSpice() }, { &spreadKnob, processor.getSpread() }, { &motionKnob, processor.getMotion() },
-        { &feelKnob, processor.getFeel() }, { &spaceKnob, processor.getSpace() },
+    const std::pair<juce::Slider*, SettingId> knobs[] {
+        { &spiceKnob, SettingId::spice }, { &spreadKnob, SettingId::spread }, { &motionKnob, SettingId::motion },
+        { &feelKnob, SettingId::feel }, { &spaceKnob, SettingId::space },
     };
-    for (const auto& [knob, value] : knobs)
+    for (const auto& [knob, setting] : knobs)
         if (! knob->isMouseButtonDown())  // the user's hand wins over a stale read
-            knob->setValue (value, juce::dontSendNotification);
+            knob->setValue (processor.getSetting (setting), juce::dontSendNotification);
 }
 
 bool KorvuAudioProcessorEditor::isAnimating() const
@@ -717,6 +709,10 @@ void KorvuAudioProcessorEditor::refreshFrame()
         clearTakeButton.setVisible (processor.hasTake());
         dragAllHandle.repaint();
     }
+
+    // Host automation moves the controls too.
+    if (processor.getSettingsRevision() != settingsRevision)
+        syncControlsFromProcessor();
 
     if (! bpmSlider.isMouseButtonDown() && std::abs (bpmSlider.getValue() - processor.getBpm()) > 0.5)
         bpmSlider.setValue (processor.getBpm(), juce::dontSendNotification);

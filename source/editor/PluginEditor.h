@@ -133,8 +133,10 @@ private:
     int countShownPopups() const;
 
     void setUpControls();
-    void addComboBox (juce::ComboBox& box, const juce::StringArray& items, int currentValue, std::function<void (int)> onChoose);
-    void addKnob (juce::Slider& knob, const juce::String& componentId, float value);
+    /** A menu of a setting's items; a pick is one gesture on its host parameter, if it has one. */
+    void addComboBox (juce::ComboBox& box, SettingId setting, std::function<void (int)> onChoose);
+    /** A knob over a setting's range; a drag is one gesture on its host parameter, if it has one. */
+    void addKnob (juce::Slider& knob, const juce::String& componentId, SettingId setting);
     void addTextButton (juce::Button& button, const juce::String& componentId, const juce::String& tooltip);
     void regenerate();
     void takeFocus();
@@ -207,6 +209,7 @@ private:
     float backdropScale = 0.0f;
     std::uint64_t paintedStateSignature = 0;
     std::uint32_t snapshotRevision = 0;
+    std::uint32_t settingsRevision = 0;  // the processor's settings the controls show
     juce::String paintedCpuText;
     int fullRepaintCount = 0;
     int shownPopupCount = 0;  // menus, lists and tooltips open inside the editor at the last tick

@@ -104,6 +104,8 @@ public:
     /** Sets any setting of the table: clamped, stored and rendered as its row says, and shown to the host. */
     void setSetting (SettingId id, double value);
     double getSetting (SettingId id) const noexcept { return settingValues[(std::size_t) id].load(); }
+    /** Goes up whenever any setting changes, from any thread, so a window knows when its controls are stale. */
+    std::uint32_t getSettingsRevision() const noexcept { return settingsRevision.load(); }
 
     /** The host parameter of a setting, or nullptr when the setting is not one. */
     juce::RangedAudioParameter* getHostParameter (SettingId id) const noexcept { return hostParameters.find (id); }
@@ -361,6 +363,7 @@ private:
     std::array<std::atomic<double>, kNumSettings> settingValues;
     // Settings a host parameter changed off the message thread, by bit, waiting to be rendered.
     std::atomic<std::uint32_t> pendingSettingChanges { 0 };
+    std::atomic<std::uint32_t> settingsRevision { 0 };
     std::atomic<double> hostTempoSeen { 0.0 };  // a host tempo the performance is not rendered at yet
 
     mutable TimedMutex stateMutex;

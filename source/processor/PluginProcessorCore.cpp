@@ -171,6 +171,7 @@ bool KorvuAudioProcessor::storeSetting (SettingId id, double value) noexcept
     if (std::abs (stored.load() - value) <= setting.renderThreshold)
         return false;
     stored.store (value);
+    ++settingsRevision;
     return true;
 }
 

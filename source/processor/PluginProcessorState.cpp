@@ -56,6 +56,7 @@ void KorvuAudioProcessor::setStateInformation (const void* data, int sizeInBytes
         settingValues[(std::size_t) setting.id].store (Settings::clamp (setting, read.value_or (setting.defaultValue)));
     }
 
+    ++settingsRevision;
     spaceEffect.setSpaceAmount (getSpace());
     previewSynth.setPreset (getInstrumentPreset());
     pendingSettingChanges.store (0);  // the restored values win over automation not yet rendered
