@@ -44,6 +44,12 @@ struct EmittedNote
     int velocity = 0;
     bool isOn = false;
     int channel = 1;
+
+    bool operator== (const EmittedNote& other) const noexcept
+    {
+        return sample == other.sample && pitch == other.pitch && velocity == other.velocity && isOn == other.isOn
+               && channel == other.channel;
+    }
 };
 
 /** Drives a processor block by block like a host, keeping a sample clock. */

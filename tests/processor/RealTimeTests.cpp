@@ -66,6 +66,45 @@ TEST (RealTime, ProcessBlockNeverAllocates)
     EXPECT_EQ (allocations, 0);
 }
 
+// Automation arrives on the audio thread: every parameter moves every block,
+// and the audio thread only stores and marks what the message thread renders.
+TEST (RealTime, AutomatingEveryParameterOnTheAudioThreadNeverAllocates)
+{
+    ProcessorHarness harness (48000.0, 512);
+    auto& processor = harness.processor;
+    processor.setPlaying (true);
+    harness.runSeconds (0.5, 512);
+    const auto events = processor.getEventsSnapshot();
+    const auto notes = processor.getPerformedNotesSnapshot();
+    const int historyCount = processor.getHistoryCount();
+
+    juce::Random random (99);
+    long allocations = 0;
+    for (int block = 0; block < 300; ++block)
+    {
+        harness.buffer.setSize (2, 512, false, false, true);
+        harness.midi.clear();
+        KorvuTest::AllocationCounter::Scope scope;
+        for (auto* parameter : processor.getParameters())
+            parameter->setValueNotifyingHost (random.nextFloat());
+        processor.processBlock (harness.buffer, harness.midi);
+        allocations += scope.count();
+    }
+    EXPECT_EQ (allocations, 0);
+
+    processor.applyPendingSettingChanges();
+    EXPECT_NE (processor.getPerformedNotesSnapshot(), notes) << "the performance follows";
+    EXPECT_EQ (processor.getHistoryCount(), historyCount);
+    const auto after = processor.getEventsSnapshot();
+    ASSERT_EQ (after.size(), events.size());
+    for (size_t i = 0; i < after.size(); ++i)
+    {
+        EXPECT_EQ (after[i].spec, events[i].spec);
+        EXPECT_EQ (after[i].startBeat, events[i].startBeat);
+        EXPECT_EQ (after[i].lengthBeats, events[i].lengthBeats);
+    }
+}
+
 TEST (RealTime, TheCounterSeesAllocations)
 {
     KorvuTest::AllocationCounter::Scope scope;
