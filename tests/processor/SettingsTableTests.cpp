@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "processor/ProgressionState.h"
 #include "processor/Settings.h"
 
 #include <gtest/gtest.h>
@@ -113,5 +114,53 @@ TEST (SettingsTable, AStateWithoutSettingsRestoresEveryDefault)
 
     for (const auto& setting : Settings::table())
         EXPECT_EQ (changed.getSetting (setting.id), Settings::clamp (setting, setting.defaultValue)) << setting.stateId;
+}
+} // namespace
+
+namespace
+{
+// The attributes exactly as Korvu wrote them before the settings had a table:
+// old projects must come back with the same settings and the same phrase.
+TEST (SettingsTable, AStateSavedBeforeTheTableRestoresTheSameSettingsAndPhrase)
+{
+    KorvuAudioProcessor author;
+    author.generateNewPhrase (4242u);
+    const auto phrase = author.getEventsSnapshot();
+
+    juce::XmlElement old ("KorvuState");
+    const std::pair<const char*, juce::var> attributes[] {
+        { "key", 6 }, { "scale", 3 }, { "mood", 6 }, { "phrasing", 1 }, { "lengthBars", 8 },
+        { "spice", (double) 0.7f }, { "spread", (double) 0.63f }, { "space", (double) 0.33f }, { "playStyle", 2 },
+        { "arpPattern", 5 }, { "bassStyle", 2 }, { "toplineMode", 3 }, { "energyArc", 1 }, { "motion", (double) 0.81f },
+        { "feel", (double) 0.2f }, { "octaveShift", -1 }, { "preset", 7 }, { "bpm", "128.5" }, { "hostSync", 0 },
+        { "chordsChannel", 2 }, { "bassChannel", 3 }, { "toplineChannel", 4 },
+    };
+    for (const auto& [name, value] : attributes)
+        old.setAttribute (name, value.toString());
+    old.addChildElement (ProgressionState::toTree (phrase, 4242u).createXml().release());
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (old, block);
+    KorvuAudioProcessor restored;
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_EQ (restored.getEventsSnapshot(), phrase);
+    EXPECT_EQ (restored.getSpread(), 0.63f);
+    EXPECT_EQ (restored.getMotion(), 0.81f);
+    EXPECT_EQ (restored.getFeel(), 0.2f);
+    EXPECT_EQ (restored.getSpace(), 0.33f);
+    EXPECT_EQ (restored.getOctaveShift(), -1);
+    EXPECT_EQ (restored.getInstrumentPreset(), InstrumentPreset::NylonHarp);
+    EXPECT_EQ (restored.getBpm(), 128.5);
+    EXPECT_FALSE (restored.isHostSyncEnabled());
+    EXPECT_EQ (restored.getStemChannel (StemType::Topline), 4);
+
+    // Saved again, every attribute is written as it was.
+    juce::MemoryBlock again;
+    restored.getStateInformation (again);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (again.getData(), (int) again.getSize());
+    ASSERT_NE (xml, nullptr);
+    for (const auto& [name, value] : attributes)
+        EXPECT_EQ (xml->getStringAttribute (name), old.getStringAttribute (name)) << name;
 }
 } // namespace
