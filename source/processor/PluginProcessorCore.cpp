@@ -47,7 +47,7 @@ KorvuAudioProcessor::KorvuAudioProcessor (oskel::UpdateService::Settings updateS
 
     previewSynth.setPreset (InstrumentPreset::LoFiCassette);
     spaceEffect.setSpaceAmount (space.load());
-    generateNewPhrase (1337u);
+    generateNewPhrase (kFirstPhraseSeed);
 
     // The host's tempo reaches the performance through the message thread;
     // without a message loop (the command-line tool) there is no host either.

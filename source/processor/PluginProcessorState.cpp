@@ -48,6 +48,63 @@ void KorvuAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+namespace
+{
+    // A state written elsewhere may hold anything: every value is clamped to
+    // its range so the engines stay inside their tables. Numbers are read with
+    // the progression's bounded reader, never with juce::var's conversions,
+    // which overflow on hostile text; a value that is not a finite number (or
+    // not a whole one where a whole one belongs) counts as missing.
+    double readNumber (const juce::ValueTree& state, const char* name, double fallback)
+    {
+        return ProgressionState::readFinite (state, name).value_or (fallback);
+    }
+
+    int readInt (const juce::ValueTree& state, const char* name, int fallback)
+    {
+        const auto number = ProgressionState::readWhole (state, name);
+        return number ? (int) std::clamp (*number, -1.0e9, 1.0e9) : fallback;
+    }
+
+    // (Narrowing a double beyond float's range to float is undefined, so it is clamped first.)
+    float readUnit (const juce::ValueTree& state, const char* name, double fallback)
+    {
+        return SettingRanges::clampUnit ((float) std::clamp (readNumber (state, name, fallback), -1.0, 2.0));
+    }
+} // namespace
+
+void KorvuAudioProcessor::applyMusicalSettings (const juce::ValueTree& state)
+{
+    const EditLock edit (editMutex);
+    keyRoot.store (SettingRanges::clampEnum (readInt (state, "key", 0), kNumKeys));
+    scaleType.store (SettingRanges::clampEnum (readInt (state, "scale", 0), kNumScaleTypes));
+    moodType.store (SettingRanges::clampEnum (readInt (state, "mood", 5), kNumMoods));
+    phrasingMode.store (SettingRanges::clampEnum (readInt (state, "phrasing", 2), kNumPhrasingModes));
+    lengthBars.store (clampLengthBars (readInt (state, "lengthBars", 8)));
+    spice.store (readUnit (state, "spice", 0.45));
+    spread.store (readUnit (state, "spread", 0.4));
+    playStyle.store (SettingRanges::clampEnum (readInt (state, "playStyle", 1), kNumPlayStyles));
+    arpPattern.store (SettingRanges::clampEnum (readInt (state, "arpPattern", 0), kNumArpPatterns));
+    bassStyle.store (SettingRanges::clampEnum (readInt (state, "bassStyle", 0), kNumBassStyles));
+    toplineMode.store (SettingRanges::clampEnum (readInt (state, "toplineMode", 1), kNumToplineModes));
+    energyArc.store (SettingRanges::clampEnum (readInt (state, "energyArc", 4), kNumEnergyArcs));
+    motion.store (readUnit (state, "motion", 0.5));
+    feel.store (readUnit (state, "feel", 0.45));
+    octaveShift.store (std::clamp (readInt (state, "octaveShift", 0), -2, 2));
+
+    const float restoredSpace = readUnit (state, "space", 0.5);
+    space.store (restoredSpace);
+    spaceEffect.setSpaceAmount (restoredSpace);
+
+    previewSynth.setPreset (static_cast<InstrumentPreset> (SettingRanges::clampEnum (readInt (state, "preset", 6), kNumInstrumentPresets)));
+    {
+        const std::lock_guard<TimedMutex> lock (stateMutex);
+        flushAllPending = true;
+    }
+
+    bpm.store (SettingRanges::clampBpm (readNumber (state, "bpm", 92.0)));
+}
+
 void KorvuAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const EditLock edit (editMutex);
@@ -56,54 +113,12 @@ void KorvuAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     if (! state.isValid())
         return;
 
-    // A state written elsewhere may hold anything: every value is clamped to
-    // its range so the engines stay inside their tables. Numbers are read with
-    // the progression's bounded reader, never with juce::var's conversions,
-    // which overflow on hostile text; a value that is not a finite number (or
-    // not a whole one where a whole one belongs) counts as missing.
-    const auto readNumber = [&state] (const char* name, double fallback)
-    { return ProgressionState::readFinite (state, name).value_or (fallback); };
-    const auto readInt = [&state] (const char* name, int fallback)
-    {
-        const auto number = ProgressionState::readWhole (state, name);
-        return number ? (int) std::clamp (*number, -1.0e9, 1.0e9) : fallback;
-    };
-    // (Narrowing a double beyond float's range to float is undefined, so it is clamped first.)
-    const auto readUnit = [&readNumber] (const char* name, double fallback)
-    { return SettingRanges::clampUnit ((float) std::clamp (readNumber (name, fallback), -1.0, 2.0)); };
-
-    keyRoot.store (SettingRanges::clampEnum (readInt ("key", 0), kNumKeys));
-    scaleType.store (SettingRanges::clampEnum (readInt ("scale", 0), kNumScaleTypes));
-    moodType.store (SettingRanges::clampEnum (readInt ("mood", 5), kNumMoods));
-    phrasingMode.store (SettingRanges::clampEnum (readInt ("phrasing", 2), kNumPhrasingModes));
-    lengthBars.store (clampLengthBars (readInt ("lengthBars", 8)));
-    spice.store (readUnit ("spice", 0.45));
-    spread.store (readUnit ("spread", 0.4));
-    playStyle.store (SettingRanges::clampEnum (readInt ("playStyle", 1), kNumPlayStyles));
-    arpPattern.store (SettingRanges::clampEnum (readInt ("arpPattern", 0), kNumArpPatterns));
-    bassStyle.store (SettingRanges::clampEnum (readInt ("bassStyle", 0), kNumBassStyles));
-    toplineMode.store (SettingRanges::clampEnum (readInt ("toplineMode", 1), kNumToplineModes));
-    energyArc.store (SettingRanges::clampEnum (readInt ("energyArc", 4), kNumEnergyArcs));
-    motion.store (readUnit ("motion", 0.5));
-    feel.store (readUnit ("feel", 0.45));
-    octaveShift.store (std::clamp (readInt ("octaveShift", 0), -2, 2));
-
-    const float restoredSpace = readUnit ("space", 0.5);
-    space.store (restoredSpace);
-    spaceEffect.setSpaceAmount (restoredSpace);
-
-    previewSynth.setPreset (static_cast<InstrumentPreset> (SettingRanges::clampEnum (readInt ("preset", 6), kNumInstrumentPresets)));
-    {
-        const std::lock_guard<TimedMutex> lock (stateMutex);
-        flushAllPending = true;
-    }
-
-    bpm.store (SettingRanges::clampBpm (readNumber ("bpm", 92.0)));
-    hostSyncEnabled.store (readInt ("hostSync", 1) != 0);
+    applyMusicalSettings (state);
+    hostSyncEnabled.store (readInt (state, "hostSync", 1) != 0);
     // States saved before stems had channels play everything on channel 1, as they did.
-    setStemChannel (StemType::Chords, readInt ("chordsChannel", 1));
-    setStemChannel (StemType::Bass, readInt ("bassChannel", 1));
-    setStemChannel (StemType::Topline, readInt ("toplineChannel", 1));
+    setStemChannel (StemType::Chords, readInt (state, "chordsChannel", 1));
+    setStemChannel (StemType::Bass, readInt (state, "bassChannel", 1));
+    setStemChannel (StemType::Topline, readInt (state, "toplineChannel", 1));
 
     // A saved progression comes back exactly; without one (an older state, or
     // one that does not check out) a new phrase is generated for the settings.
@@ -123,6 +138,17 @@ void KorvuAudioProcessor::setStateInformation (const void* data, int sizeInBytes
         currentSeed = saved->seed;
         installProgressionLocked (saved->events, schedule);
     }
+    startNewHistory();
+}
+
+void KorvuAudioProcessor::startNewProgression()
+{
+    const EditLock edit (editMutex);
+    // A state without attributes gives every setting its default. Host sync
+    // and the stems' MIDI channels are how Korvu is wired into the session,
+    // not part of the music, so they stay.
+    applyMusicalSettings (juce::ValueTree (kStateType));
+    generatePhraseKeeping ({}, kFirstPhraseSeed);
     startNewHistory();
 }
 
