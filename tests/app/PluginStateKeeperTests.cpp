@@ -17,8 +17,10 @@ juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
 /** The state a settings file holds, as the app would find it at its next launch. */
 juce::MemoryBlock savedStateIn (const juce::File& file)
 {
-    juce::PropertiesFile settings (file, {});
-    return PluginStateKeeper::takeSavedState (settings);
+    const juce::PropertiesFile settings (file, {});
+    juce::MemoryBlock saved;
+    saved.fromBase64Encoding (settings.getValue (PluginStateKeeper::kStateKey));
+    return saved;
 }
 
 /** A settings file that holds a state, and the restore marker if asked. */
@@ -66,7 +68,6 @@ TEST_F (PluginStateKeeperTest, ASessionsWorkComesBackInTheNextSession)
     EXPECT_EQ (next.getKeyRoot(), KeyRoot::G);
     EXPECT_TRUE (next.getEventsSnapshot().at (1).locked);
     EXPECT_FALSE (settings.containsKey (PluginStateKeeper::kRestoringKey));
-    EXPECT_EQ (settings.getValue ("audioSetup"), "<DEVICESETUP/>") << "the keeper touches only its own keys";
 }
 
 TEST_F (PluginStateKeeperTest, WritesOnlyWhenTheStateChanged)
@@ -99,6 +100,13 @@ TEST_F (PluginStateKeeperTest, TakingTheSavedStateLeavesTheFileAsItWas)
     EXPECT_EQ (PluginStateKeeper::takeSavedState (settings), stateOf (edited));
     EXPECT_FALSE (settings.containsKey (PluginStateKeeper::kStateKey)) << "the window's holder finds nothing to restore";
     EXPECT_EQ (savedStateIn (file), stateOf (edited)) << "a crash before the restore loses nothing";
+
+    KorvuAudioProcessor processor;
+    PluginStateKeeper keeper (processor, settings);
+    keeper.restore (stateOf (edited));
+    const juce::PropertiesFile reread (file, {});
+    EXPECT_EQ (reread.getValue ("audioSetup"), "<DEVICESETUP/>") << "the keeper touches only its own keys";
+    EXPECT_EQ (savedStateIn (file), stateOf (edited));
 }
 
 TEST_F (PluginStateKeeperTest, AStateWhoseRestoreNeverFinishedIsDroppedOnce)
