@@ -95,7 +95,7 @@ public:
         gOpenStandaloneAudioSettings = nullptr;
         gStandaloneAudioOutputProblem = nullptr;
 
-        // However the app quits (its window closed, Ctrl+C, a logout), the work is kept.
+        // However the app quits (its window closed, an interrupt), the work is kept.
         if (stateKeeper != nullptr)
             stateKeeper->saveIfChanged();
         stateKeeper.reset();
