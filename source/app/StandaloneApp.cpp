@@ -2,8 +2,10 @@
 // framework's audio and MIDI device handling (ALSA or JACK), plus a JACK MIDI
 // port while the audio runs through JACK.
 
+#include "app/AudioOutputCheck.h"
 #include "app/JackMidiOutput.h"
 #include "app/Juce7Adaptations.h"
+#include "app/PluginStateKeeper.h"
 #include "app/StandaloneSettings.h"
 #include "app/WindowStyle.h"
 #include "theme/OskelLookAndFeel.h"
@@ -42,18 +44,29 @@ public:
                 holder->showAudioSettingsDialog();
         };
 
+        // The last session's state is restored below by the keeper, not by the window while it opens the devices.
         auto* settings = appProperties.getUserSettings();
-        StandaloneSettings::discardSavedPluginState (*settings);
+        const auto savedState = PluginStateKeeper::takeSavedState (*settings);
 
         // The window creates the plug-in holder, which opens the devices from the saved set-up.
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> ("Korvu", theme::bgMain, settings, false, juce::String(),
                                                                      nullptr, juce::Array<juce::StandalonePluginHolder::PluginInOuts> {}, true);
 
+        // Asked by the window from its first frame on; its plug-in holder exists from here.
+        gStandaloneAudioOutputProblem = [this]
+        {
+            auto* holder = mainWindow != nullptr ? mainWindow->getPluginHolder() : nullptr;
+            return findAudioOutputProblem (holder != nullptr ? holder->deviceManager.getCurrentAudioDevice() : nullptr);
+        };
+
         if (auto* holder = mainWindow->getPluginHolder())
         {
-            // The plug-in plays behind the MIDI tap, which also feeds the JACK MIDI port.
             if (holder->processor != nullptr)
             {
+                stateKeeper = std::make_unique<PluginStateKeeper> (*holder->processor, *settings);
+                stateKeeper->restore (savedState);
+
+                // The plug-in plays behind the MIDI tap, which also feeds the JACK MIDI port.
                 midiTap = std::make_unique<MidiTapProcessor> (*holder->processor, jackMidi);
                 midiTap->installIn (holder->player);
             }
@@ -80,6 +93,12 @@ public:
     void shutdown() override
     {
         gOpenStandaloneAudioSettings = nullptr;
+        gStandaloneAudioOutputProblem = nullptr;
+
+        // However the app quits (its window closed, an interrupt), the work is kept.
+        if (stateKeeper != nullptr)
+            stateKeeper->saveIfChanged();
+        stateKeeper.reset();
 
         if (mainWindow != nullptr)
         {
@@ -122,6 +141,7 @@ private:
     JackMidiOutput jackMidi;
     std::unique_ptr<MidiTapProcessor> midiTap;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<PluginStateKeeper> stateKeeper;  // destroyed before the window and its plug-in
 };
 
 } // namespace Korvu

@@ -18,14 +18,4 @@ juce::PropertiesFile::Options makeOptions()
     return options;
 }
 
-bool discardSavedPluginState (juce::PropertiesFile& settings)
-{
-    if (! settings.containsKey ("filterState"))
-        return false;
-
-    settings.removeValue ("filterState");
-    settings.saveIfNeeded();
-    return true;
-}
-
 } // namespace Korvu::StandaloneSettings

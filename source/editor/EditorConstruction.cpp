@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "app/AudioOutputCheck.h"
 #include "app/WindowStyle.h"
 
 namespace Korvu
@@ -162,7 +163,7 @@ void KorvuAudioProcessorEditor::setUpControls()
     playButton.setToggleState (p.isPlaying(), juce::dontSendNotification);
     playButton.onClick = [this]
     {
-        processor.setPlaying (playButton.getToggleState());
+        startOrStopPlaying (playButton.getToggleState());
         takeFocus();
         repaint();
     };
@@ -390,6 +391,10 @@ void KorvuAudioProcessorEditor::setUpControls()
     addChildComponent (clearTakeButton);
     clearTakeButton.setVisible (p.hasTake());
 
+    audioOutputNotice.onClick = [this] { openAudioSettings(); };
+    addChildComponent (audioOutputNotice);
+    followAudioOutput();
+
     // Last, so it lies over every other control when shown.
     addChildComponent (updateOverlay);
 }
@@ -466,6 +471,7 @@ void KorvuAudioProcessorEditor::resized()
     settingsButton.setBounds (centred (row.removeFromRight (30), 30, 30));
     row.removeFromRight (8);
     cpuMeterBounds = centred (row.removeFromRight (58), 58, 22);
+    audioOutputNotice.setBounds (cpuMeterBounds);
     row.removeFromRight (8);
     bpmSlider.setBounds (centred (row.removeFromRight (128), 128, 26));
 
@@ -650,6 +656,31 @@ juce::String KorvuAudioProcessorEditor::getCpuMeterText() const
     return "CPU " + juce::String (processor.getCpuLoad() * 100.0, 1) + "%";
 }
 
+bool KorvuAudioProcessorEditor::followAudioOutput()
+{
+    const auto problem = gStandaloneAudioOutputProblem != nullptr ? gStandaloneAudioOutputProblem() : juce::String();
+    const bool silent = problem.isNotEmpty();
+    if (silent)
+        audioOutputNotice.setTooltip (problem + " Click to choose a device in the Audio / MIDI settings.");
+    if (silent != audioOutputNotice.isVisible())
+    {
+        audioOutputNotice.setVisible (silent);
+        repaint (cpuMeterBounds);
+    }
+
+    // The device went while playing: the playhead would stand still under a lit Play.
+    if (silent && processor.isPlaying())
+        processor.setPlaying (false);
+    return ! silent;
+}
+
+void KorvuAudioProcessorEditor::startOrStopPlaying (bool play)
+{
+    const bool starts = play && followAudioOutput();
+    processor.setPlaying (starts);
+    playButton.setToggleState (starts, juce::dontSendNotification);
+}
+
 void KorvuAudioProcessorEditor::refreshFrame()
 {
     // A host restoring its state changes the progression behind the window's back.
@@ -661,6 +692,7 @@ void KorvuAudioProcessorEditor::refreshFrame()
 
     autoScrollWhileDragging();
     syncKeyboardHeldChord();
+    followAudioOutput();
 
     // A menu, a box's list or a tooltip closed: what it covered is drawn again.
     const int popups = countShownPopups();
@@ -803,6 +835,7 @@ juce::Component* KorvuAudioProcessorEditor::findControl (const juce::String& nam
         { "dragChordsHandle", &dragChordsHandle }, { "dragBassHandle", &dragBassHandle },
         { "dragToplineHandle", &dragToplineHandle }, { "exportButton", &exportButton },
         { "clearTakeButton", &clearTakeButton }, { "updateOverlay", &updateOverlay },
+        { "audioOutputNotice", &audioOutputNotice },
     };
     for (const auto& [controlName, component] : controls)
         if (name == controlName)

@@ -15,9 +15,7 @@ bool KorvuAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 
     if (key.getKeyCode() == juce::KeyPress::spaceKey && ! mods.isAnyModifierKeyDown())
     {
-        const bool play = ! processor.isPlaying();
-        processor.setPlaying (play);
-        playButton.setToggleState (play, juce::dontSendNotification);
+        startOrStopPlaying (! processor.isPlaying());
         repaint();
         return true;
     }

@@ -14,6 +14,7 @@ namespace
     {
         audioMidiSettings = 1,
         exportPerformance = 2,
+        newProgression = 3,
         installUpdate = 20,
         checkForUpdates = 24,
         autoCheckUpdates = 25,
@@ -66,6 +67,7 @@ juce::PopupMenu KorvuAudioProcessorEditor::buildSettingsMenu()
     }
 
     menu.addSectionHeader ("Korvu" + middleDot + "by Oskel Audio");
+    menu.addItem (newProgression, "New Progression...");
     const bool standalone = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
     if (standalone && (gOpenStandaloneAudioSettings != nullptr || optionsButtonRef != nullptr))
         menu.addItem (audioMidiSettings, "Audio / MIDI Settings...");
@@ -118,12 +120,8 @@ void KorvuAudioProcessorEditor::handleSettingsResult (int result)
 {
     switch (result)
     {
-        case audioMidiSettings:
-            if (gOpenStandaloneAudioSettings != nullptr)
-                gOpenStandaloneAudioSettings();
-            else if (optionsButtonRef != nullptr)
-                optionsButtonRef->triggerClick();
-            break;
+        case audioMidiSettings: openAudioSettings(); break;
+        case newProgression: confirmNewProgression(); return;  // the question keeps the focus until answered
         case exportPerformance: exportMidiWithDialog(); break;
         case installUpdate: updateOverlay.openInstallPrompt(); return;  // the card keeps the focus
         case checkForUpdates: updateOverlay.openAndCheck(); return;
@@ -141,6 +139,42 @@ void KorvuAudioProcessorEditor::handleSettingsResult (int result)
             break;
     }
     takeFocus();
+}
+
+void KorvuAudioProcessorEditor::openAudioSettings()
+{
+    if (gOpenStandaloneAudioSettings != nullptr)
+        gOpenStandaloneAudioSettings();
+    else if (optionsButtonRef != nullptr)
+        optionsButtonRef->triggerClick();
+}
+
+void KorvuAudioProcessorEditor::confirmNewProgression()
+{
+    // Starting over drops the undo history too, so it is asked for, not done on a stray click.
+    juce::Component::SafePointer<KorvuAudioProcessorEditor> safeThis (this);
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                                      .withTitle ("Start a New Progression?")
+                                      .withMessage ("Every setting goes back to its default and the first phrase replaces "
+                                                    "the chords, their locks and their undo history. The MIDI output "
+                                                    "channels stay as they are.")
+                                      .withButton ("New Progression")
+                                      .withButton ("Cancel")
+                                      .withAssociatedComponent (this),
+                                  [safeThis] (int result)
+                                  {
+                                      if (safeThis == nullptr)
+                                          return;
+                                      safeThis->repaintWholeWindow();
+                                      if (result == 1)
+                                      {
+                                          safeThis->processor.startNewProgression();
+                                          safeThis->syncControlsFromProcessor();
+                                          safeThis->refreshSnapshots();
+                                      }
+                                      safeThis->takeFocus();
+                                  });
 }
 
 void KorvuAudioProcessorEditor::showChordEditMenu (int slot, juce::Point<int> screenPosition)

@@ -194,7 +194,7 @@ void KorvuAudioProcessorEditor::paintHeader (juce::Graphics& g)
     const auto barsText = juce::String (bars) + (bars == 1 ? " BAR" : " BARS");
     paintValueBox (g, barsValueBounds, barsText, theme::textPrimary, false, 9.8f);
 
-    if (! cpuMeterBounds.isEmpty())
+    if (! cpuMeterBounds.isEmpty() && ! audioOutputNotice.isVisible())
         drawTextIn (g, getCpuMeterText(), cpuMeterBounds.toFloat(),
                     theme::textDim, theme::makeFont (9.4f, false).withExtraKerningFactor (0.04f), juce::Justification::centredRight);
 }

@@ -209,7 +209,8 @@ void KorvuAudioProcessorEditor::pressAt (juce::Point<float> p, bool isPopupMenuC
         }
         else if (containsGrown (layout.playFromIconBounds, p, kIconHitMargin))
         {
-            processor.triggerPlayFromSlot (slot);
+            if (followAudioOutput())
+                processor.triggerPlayFromSlot (slot);
             repaint();
         }
         else

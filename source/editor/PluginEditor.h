@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/AudioOutputNotice.h"
 #include "export/MidiDragHandleComponent.h"
 #include "processor/PluginProcessor.h"
 #include "theme/OskelLookAndFeel.h"
@@ -106,6 +107,8 @@ public:
     juce::PopupMenu buildSettingsMenu();
     juce::PopupMenu buildStemChannelMenu();
     void handleSettingsResult (int result);
+    /** Asks, then starts over with the default settings and the first phrase. */
+    void confirmNewProgression();
     void showChordEditMenu (int slot, juce::Point<int> screenPosition);
     /** The chord edit menu of a slot that exists, with the suggestions it offers. */
     juce::PopupMenu buildChordEditMenu (int slot, const std::vector<ChordSpec>& suggestions);
@@ -145,6 +148,12 @@ private:
     bool isAnimating() const;
     std::uint64_t getPaintedStateSignature() const;
     juce::String getCpuMeterText() const;
+    /** Shows the notice while the standalone app has no audio output, and
+        stops a playback nobody could hear. True while there is an output. */
+    bool followAudioOutput();
+    /** Play or stop; without an audio output Play stays off and the notice says why. */
+    void startOrStopPlaying (bool play);
+    void openAudioSettings();
 
     // Painting: the backdrop (what only the layout decides, cached as an
     // image) and, over it, by area, what can change from frame to frame.
@@ -174,6 +183,7 @@ private:
     juce::Rectangle<int> barsValueBounds, barsGroupBounds;
     juce::Slider bpmSlider;
     juce::Rectangle<int> cpuMeterBounds;
+    AudioOutputNotice audioOutputNotice;  // over the CPU read-out, while there is no sound
     juce::TextButton settingsButton;
     juce::Component::SafePointer<juce::Button> optionsButtonRef;
     bool standaloneWindowStyled = false;

@@ -63,6 +63,8 @@ public:
     };
 
     static constexpr int kMaxHistoryEntries = 30;
+    /** The seed of the phrase a new instance opens with. */
+    static constexpr std::uint32_t kFirstPhraseSeed = 1337;
 
     KorvuAudioProcessor();
     /** Where the update checker looks: tests point it at a temporary folder and a local address. */
@@ -164,6 +166,9 @@ public:
     //==============================================================================
     /** A new progression; seed 0 draws a fresh seed. Locked slots survive. */
     void generateNewPhrase (std::uint32_t seed);
+    /** Starts over as a new instance would: default settings, the first
+        phrase, a history of its own. Host sync and the MIDI channels stay. */
+    void startNewProgression();
     /** Changes one to three unlocked slots. */
     void mutateCurrentPhrase();
     /** Voices and humanises the progression again (after a spread change). */
@@ -301,6 +306,9 @@ private:
     /** A history whose only entry is the current progression (after a restore). */
     void startNewHistory();
     void recordUnsavedChanges();
+    /** Every setting from a saved state, clamped to its range; a missing one takes its
+        default. Keeping the session's wiring leaves host sync and the MIDI channels as they are. */
+    void applySettingsFrom (const juce::ValueTree& state, bool keepSessionWiring);
     /** A new phrase for the current settings that keeps the locked slots of keep. */
     void generatePhraseKeeping (const Timeline& keep, std::uint32_t seed);
     bool isValidSlot (int slot) const noexcept;

@@ -26,14 +26,14 @@ KorvuAudioProcessor::KorvuAudioProcessor (oskel::UpdateService::Settings updateS
       hostParameters (*this, [this] (SettingId id, double value) { hostParameterChanged (id, value); })
 {
     for (const auto& setting : Settings::table())
-        settingValues[(std::size_t) setting.id].store (setting.defaultValue);
+        settingValues[(std::size_t) setting.id].store (Settings::clamp (setting, setting.defaultValue));
 
     history.reserve (kMaxHistoryEntries + 1);
     auditionNotes.reserve (16);
 
     previewSynth.setPreset (getInstrumentPreset());
     spaceEffect.setSpaceAmount (getSpace());
-    generateNewPhrase (1337u);
+    generateNewPhrase (kFirstPhraseSeed);
 
     // The host's tempo reaches the performance through the message thread;
     // without a message loop (the command-line tool) there is no host either.

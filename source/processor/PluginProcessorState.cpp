@@ -35,14 +35,9 @@ void KorvuAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
-void KorvuAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+void KorvuAudioProcessor::applySettingsFrom (const juce::ValueTree& state, bool keepSessionWiring)
 {
     const EditLock edit (editMutex);
-    // The block is checked before any parser sees it (see StateDecoder.h).
-    const auto state = StateDecoder::decode (data, sizeInBytes);
-    if (! state.isValid())
-        return;
-
     // A state written elsewhere may hold anything: every value is clamped to
     // its range so the engines stay inside their tables. Numbers are read with
     // the progression's bounded reader, never with juce::var's conversions,
@@ -51,6 +46,9 @@ void KorvuAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     // missing one (an older state) takes the default.
     for (const auto& setting : Settings::table())
     {
+        const bool wiring = setting.effect == SettingEffect::routing || setting.effect == SettingEffect::transport;
+        if (keepSessionWiring && wiring)
+            continue;
         const auto read = setting.isWholeNumber() ? ProgressionState::readWhole (state, setting.stateId)
                                                   : ProgressionState::readFinite (state, setting.stateId);
         settingValues[(std::size_t) setting.id].store (Settings::clamp (setting, read.value_or (setting.defaultValue)));
@@ -66,6 +64,17 @@ void KorvuAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     }
     for (const auto& setting : Settings::table())
         hostParameters.publish (setting.id, getSetting (setting.id));
+}
+
+void KorvuAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const EditLock edit (editMutex);
+    // The block is checked before any parser sees it (see StateDecoder.h).
+    const auto state = StateDecoder::decode (data, sizeInBytes);
+    if (! state.isValid())
+        return;
+
+    applySettingsFrom (state, false);
 
     // A saved progression comes back exactly; without one (an older state, or
     // one that does not check out) a new phrase is generated for the settings.
@@ -85,6 +94,17 @@ void KorvuAudioProcessor::setStateInformation (const void* data, int sizeInBytes
         currentSeed = saved->seed;
         installProgressionLocked (saved->events, schedule);
     }
+    startNewHistory();
+}
+
+void KorvuAudioProcessor::startNewProgression()
+{
+    const EditLock edit (editMutex);
+    // A state without attributes gives every setting its default. Host sync
+    // and the stems' MIDI channels are how Korvu is wired into the session,
+    // not part of the music, so they stay.
+    applySettingsFrom (juce::ValueTree (kStateType), true);
+    generatePhraseKeeping ({}, kFirstPhraseSeed);
     startNewHistory();
 }
 

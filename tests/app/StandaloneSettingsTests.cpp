@@ -23,29 +23,4 @@ TEST (StandaloneSettings, TheAppKeepsItsSettingsUnderOskelKorvu)
                juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config"));
    #endif
 }
-
-TEST (StandaloneSettings, TheSavedPluginStateIsDroppedAndTheRestKept)
-{
-    juce::TemporaryFile temporary (".settings");
-    const auto file = temporary.getFile();
-
-    {
-        juce::PropertiesFile settings (file, {});
-        settings.setValue ("audioSetup", "<DEVICESETUP/>");
-        settings.setValue ("filterState", "c29tZSBzdGF0ZQ==");
-        settings.saveIfNeeded();
-    }
-    {
-        juce::PropertiesFile settings (file, {});
-        EXPECT_TRUE (StandaloneSettings::discardSavedPluginState (settings));
-    }
-
-    juce::PropertiesFile reread (file, {});
-    EXPECT_FALSE (reread.containsKey ("filterState")) << "the removal was saved";
-    EXPECT_EQ (reread.getValue ("audioSetup"), "<DEVICESETUP/>");
-
-    const auto modified = file.getLastModificationTime();
-    EXPECT_FALSE (StandaloneSettings::discardSavedPluginState (reread)) << "nothing to drop the second time";
-    EXPECT_EQ (file.getLastModificationTime(), modified);
-}
 } // namespace

@@ -448,4 +448,44 @@ TEST_F (EditorOnScreen, ExportWritesWhatThereIsWhenTheDialogCloses)
         EXPECT_EQ (countNoteOnsIn (exportFolder.get().getChildFile (name + ".mid")), (int) expectedNotes);
     }
 }
+
+TEST_F (EditorOnScreen, NewProgressionAsksFirstThenStartsOverInTheWindowToo)
+{
+    makeProcessor (false);
+    openPluginWindow();
+    processor->setKeyRoot (KeyRoot::A);
+    processor->generateNewPhrase (31u);
+    processor->toggleSlotLock (0);
+    processor->setStemChannel (StemType::Bass, 5);
+    juce::MemoryBlock edited;
+    processor->getStateInformation (edited);
+
+    const auto stateNow = [this]
+    {
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        return state;
+    };
+
+    editor->handleSettingsResult (3);  // "New Progression..."
+    auto* question = waitForModal<juce::AlertWindow> (2000);
+    ASSERT_NE (question, nullptr) << "it started over without asking";
+    ASSERT_TRUE (clickButton (*question, "Cancel"));
+    EXPECT_TRUE (waitUntilNoModalWindow());
+    EXPECT_EQ (stateNow(), edited) << "Cancel changed the progression";
+
+    editor->handleSettingsResult (3);
+    question = waitForModal<juce::AlertWindow> (2000);
+    ASSERT_NE (question, nullptr);
+    ASSERT_TRUE (clickButton (*question, "New Progression"));
+    EXPECT_TRUE (waitUntilNoModalWindow());
+
+    KorvuAudioProcessor fresh (KorvuTest::unreachableSettings(), updateDataRoot.get());
+    fresh.setStemChannel (StemType::Bass, 5);
+    juce::MemoryBlock expected;
+    fresh.getStateInformation (expected);
+    EXPECT_EQ (stateNow(), expected);
+    EXPECT_EQ (dynamic_cast<juce::ComboBox&> (control ("keyBox")).getSelectedItemIndex(), 0) << "the key box shows C again";
+    EXPECT_EQ (processor->getHistoryCount(), 1);
+}
 } // namespace

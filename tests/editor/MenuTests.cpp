@@ -65,6 +65,7 @@ TEST_F (SettingsMenuTest, WithoutAnUpdateTheMenuOffersACheckAndTheAutomaticCheck
 {
     const std::vector<Entry> expected {
         { 0, "Korvu" + dot + "by Oskel Audio" },
+        { 3, "New Progression..." },
         { 2, "Export Full Performance MIDI..." },
         { 0, "MIDI Output Channels" },
         { 0, "Updates" + dot + "Korvu " + KorvuTest::readProjectVersion().label() },
@@ -82,6 +83,7 @@ TEST_F (SettingsMenuTest, AKnownUpdateIsOfferedAtTheTopAndInPlaceOfTheCheck)
     const std::vector<Entry> expected {
         { 20, "Update Available: Korvu v1.2.0 (Build 40) - Install Update..." },
         { 0, "Korvu" + dot + "by Oskel Audio" },
+        { 3, "New Progression..." },
         { 2, "Export Full Performance MIDI..." },
         { 0, "MIDI Output Channels" },
         { 0, "Updates" + dot + "Korvu " + KorvuTest::readProjectVersion().label() },

@@ -463,3 +463,30 @@ TEST (SavedState, SavesAndRestoresFromAnotherThreadWhileEditingAndPlaying)
     EXPECT_NEAR (events.back().getEndBeat(), 4.0 * processor.getLengthBars(), 0.01);
 }
 } // namespace
+
+namespace
+{
+//==============================================================================
+TEST (NewProgression, StartsOverAsANewInstanceButKeepsTheWiring)
+{
+    KorvuAudioProcessor processor;
+    changeEverything (processor);  // also locks slots and leaves undo steps
+    processor.setPlaying (true);
+    ASSERT_GT (processor.getHistoryCount(), 1);
+
+    processor.startNewProgression();
+
+    KorvuAudioProcessor fresh;
+    fresh.setHostSyncEnabled (false);
+    fresh.setStemChannel (StemType::Chords, 3);
+    fresh.setStemChannel (StemType::Bass, 2);
+    fresh.setStemChannel (StemType::Topline, 16);
+    EXPECT_EQ (settingsOf (processor), settingsOf (fresh));
+    EXPECT_EQ (processor.getEventsSnapshot(), fresh.getEventsSnapshot()) << "the first phrase, without the locks";
+    EXPECT_EQ (processor.getPerformedNotesSnapshot(), fresh.getPerformedNotesSnapshot());
+    EXPECT_EQ (stateOf (processor), stateOf (fresh));
+    EXPECT_EQ (processor.getHistoryCount(), 1);
+    EXPECT_FALSE (processor.canStepHistoryBack());
+    EXPECT_TRUE (processor.isPlaying()) << "starting over does not stop the music";
+}
+} // namespace
