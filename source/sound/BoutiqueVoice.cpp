@@ -16,7 +16,8 @@ namespace
 
 BoutiqueVoice::BoutiqueVoice (const std::atomic<int>& preset) : currentPreset (preset)
 {
-    state.noise[0] = &random;
+    // Unseeded voices differ from each other and from run to run, as a fresh juce::Random does.
+    state.noise[0].seed = juce::Random().getSeed();
 }
 
 bool BoutiqueVoice::canPlaySound (juce::SynthesiserSound* sound)
@@ -52,11 +53,11 @@ void BoutiqueVoice::startNote (int midiNoteNumber, float velocity, juce::Synthes
 
     // Slightly different start phases per note keep stacked chord tones from phasing identically.
     s.phase[0] = 0.0;
-    s.phase[1] = 0.15 * (double) random.nextFloat();
-    s.phase[2] = 0.3 * (double) random.nextFloat();
-    s.phase[3] = 0.45 * (double) random.nextFloat();
+    s.phase[1] = 0.15 * (double) s.noise[0].nextFloat();
+    s.phase[2] = 0.3 * (double) s.noise[0].nextFloat();
+    s.phase[3] = 0.45 * (double) s.noise[0].nextFloat();
     s.lfoA = 0.08 * (double) (midiNoteNumber % 12);
-    s.lfoB = (double) random.nextFloat();
+    s.lfoB = (double) s.noise[0].nextFloat();
     s.elapsedSeconds = 0.0;
     s.d1 = 1.0f;
     s.d2 = 1.0f;

@@ -42,7 +42,7 @@ public:
 
     /** Reseeds the voice's generator (random start phases and noise), so a
         render can be repeated exactly. */
-    void setRandomSeed (juce::int64 seed) noexcept { random.setSeed (seed); }
+    void setRandomSeed (juce::int64 seed) noexcept { state.noise[0].seed = seed; }
 
     /** The preset number captured when the current or last note started. */
     int getCapturedPreset() const noexcept { return capturedPreset; }
@@ -60,7 +60,6 @@ private:
     const std::atomic<int>& currentPreset;
     int capturedPreset = -1;
     VoiceEnvelope amplitudeEnvelope, modulationEnvelope;
-    juce::Random random;
     VoiceState state;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BoutiqueVoice)

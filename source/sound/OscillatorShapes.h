@@ -25,16 +25,19 @@ namespace OscillatorShapes
     inline F wrapOnce (F t) noexcept { return Lanes::select (t >= 1.0f, t - 1.0f, t); }
 
     /** The PolyBLEP residual that rounds off a unit step at the phase wrap,
-        for a phase t and its per-sample increment dt. */
+        for a phase t and its per-sample increment dt. Both sides of the
+        wrap are worked out (selects, not branches) with one reciprocal,
+        which the compiler shares between the calls on the same dt. */
     template <typename F>
     inline F polyBlep (F t, F dt) noexcept
     {
-        const F x1 = t / dt;
-        const F afterWrap = 2.0f * x1 - x1 * x1 - 1.0f;
-        const F x2 = (t - 1.0f) / dt;
-        const F beforeWrap = x2 * x2 + 2.0f * x2 + 1.0f;
+        const auto afterWrap = t < dt;
+        const F x = Lanes::select (afterWrap, t, t - 1.0f) * (1.0f / dt);
+        const F square = x * x;
+        const F twoX = 2.0f * x;
+        const F residual = Lanes::select (afterWrap, twoX - square - 1.0f, square + twoX + 1.0f);
 
-        return Lanes::select (t < dt, afterWrap, Lanes::select (t > 1.0f - dt, beforeWrap, F (0.0f)));
+        return Lanes::select (afterWrap || t > 1.0f - dt, residual, F (0.0f));
     }
 
     template <typename F>

@@ -72,6 +72,7 @@ namespace Lanes
         }
 
         void storeTo (float* destination) const noexcept { _mm_storeu_ps (destination, v); }
+        static Float4 loadFrom (const float* source) noexcept { return Float4 (_mm_loadu_ps (source)); }
 
         __m128 v;
     };
@@ -184,6 +185,7 @@ namespace Lanes
         T lane (int i) const noexcept { return v[i]; }
         void setLane (int i, T x) noexcept { v[i] = x; }
         void storeTo (T* destination) const noexcept { std::memcpy (destination, v, sizeof (v)); }
+        static Array4 loadFrom (const T* source) noexcept { return each ([&] (int i) { return source[i]; }); }
 
         template <typename Op>
         static Array4 each (Op op) noexcept
@@ -266,6 +268,7 @@ namespace Lanes
     inline float toFloat (double a) noexcept { return (float) a; }
     inline double toDouble (float a) noexcept { return (double) a; }
     inline bool anyLane (bool m) noexcept { return m; }
+    inline int laneBits (bool m) noexcept { return m ? 1 : 0; }
     inline bool laneIsSet (bool m, int) noexcept { return m; }
 
     inline float powerOfTwo (float n) noexcept
@@ -300,6 +303,12 @@ namespace Lanes
     inline auto laneOf (const T& lanes, int i) noexcept { return lanes.lane (i); }
     inline float laneOf (float x, int) noexcept { return x; }
     inline double laneOf (double x, int) noexcept { return x; }
+
+    /** Lanes from consecutive values: one for float, four for Float4. */
+    template <typename F>
+    inline F loadLanes (const float* values) noexcept { return F::loadFrom (values); }
+    template <>
+    inline float loadLanes<float> (const float* values) noexcept { return values[0]; }
 
     template <typename T, typename V>
     inline void setLaneOf (T& lanes, int i, V x) noexcept { lanes.setLane (i, x); }

@@ -25,6 +25,8 @@ void VoiceEnvelope::noteOn() noexcept
         running.value = parameters.sustain;
         running.stage = Stage::kSustain;
     }
+
+    running.shapeStage (0);
 }
 
 void VoiceEnvelope::noteOff() noexcept
@@ -36,6 +38,7 @@ void VoiceEnvelope::noteOff() noexcept
     {
         running.releaseRate = (float) (running.value / (parameters.release * sampleRate));
         running.stage = EnvelopeLanes<float>::kRelease;
+        running.shapeStage (0);
     }
     else
     {
@@ -47,6 +50,7 @@ void VoiceEnvelope::reset() noexcept
 {
     running.value = 0.0f;
     running.stage = EnvelopeLanes<float>::kIdle;
+    running.shapeStage (0);
 }
 
 void VoiceEnvelope::recalculateRates() noexcept
@@ -64,6 +68,8 @@ void VoiceEnvelope::recalculateRates() noexcept
         || (running.stage == Stage::kDecay && (running.decayRate <= 0.0f || running.value <= parameters.sustain))
         || (running.stage == Stage::kRelease && running.releaseRate <= 0.0f))
         goToNextStage();
+
+    running.shapeStage (0);
 }
 
 void VoiceEnvelope::goToNextStage() noexcept
@@ -76,6 +82,8 @@ void VoiceEnvelope::goToNextStage() noexcept
         running.stage = Stage::kSustain;
     else if (running.stage == Stage::kRelease)
         reset();
+
+    running.shapeStage (0);
 }
 
 } // namespace Korvu

@@ -51,6 +51,7 @@ void VoiceLaneGroup::renderAndEmpty (juce::AudioBuffer<float>& buffer, int start
         VoiceState::forEachField (state, voice.state, fromLane);
         EnvelopeLanes<float>::forEachField (amplitude, voice.amplitudeEnvelope.running, fromLane);
         EnvelopeLanes<float>::forEachField (modulation, voice.modulationEnvelope.running, fromLane);
+        voice.state.noise[0] = state.noise[(size_t) lane];
 
         if (! Lanes::laneIsSet (sounding, lane))
             voice.noteHasEnded();

@@ -32,32 +32,37 @@ namespace VoiceRenderLoop
     }
 
     /** Adds the sounding lanes one after another, in lane order: the order
-        in which the same voices, rendered one at a time, would add up. */
+        in which the same voices, rendered one at a time, would add up. The
+        sum runs in a register, stored once. */
     inline void addToOutput (const VoiceOutput& out, int i, Lanes::Float4 left, Lanes::Float4 right,
                              Lanes::Mask4 sounding) noexcept
     {
         const int lanes = Lanes::laneBits (sounding);
-        float l[4], r[4];
+        const auto addLanes = [lanes] (float* channel, int index, Lanes::Float4 values) {
+            float v[4];
+            values.storeTo (v);
+            float sum = channel[index];
+            if (lanes == 0xf)
+            {
+                sum = (((sum + v[0]) + v[1]) + v[2]) + v[3];
+            }
+            else
+            {
+                for (int k = 0; k < 4; ++k)
+                    if ((lanes >> k & 1) != 0)
+                        sum += v[k];
+            }
+            channel[index] = sum;
+        };
 
         if (out.right == nullptr)
         {
-            ((left + right) / 2.0f).storeTo (l);
-            for (int k = 0; k < 4; ++k)
-                if ((lanes >> k & 1) != 0)
-                    out.left[i] += l[k];
+            addLanes (out.left, i, (left + right) / 2.0f);
         }
         else
         {
-            left.storeTo (l);
-            right.storeTo (r);
-            for (int k = 0; k < 4; ++k)
-            {
-                if ((lanes >> k & 1) != 0)
-                {
-                    out.left[i] += l[k];
-                    out.right[i] += r[k];
-                }
-            }
+            addLanes (out.left, i, left);
+            addLanes (out.right, i, right);
         }
     }
 
@@ -76,17 +81,26 @@ namespace VoiceRenderLoop
     {
         using F = typename LaneTypes::Float;
         auto sounding = amplitude.isActive();
+        s.drawingNoise = sounding;
 
         for (int i = start; i < end; ++i)
         {
-            const F a = amplitude.next (sounding);
-            const F m = modulation.next (sounding);
-            sounding = amplitude.isActive();
+            const bool amplitudeStageEnded = amplitude.advance();
+            modulation.advance();
 
-            if (! Lanes::anyLane (sounding))
-                break;
+            if (amplitudeStageEnded)
+            {
+                const auto stillSounding = amplitude.isActive();
+                modulation.freeze (! stillSounding);
+                sounding = stillSounding;
+                s.drawingNoise = sounding;
 
-            s.drawingNoise = sounding;
+                if (! Lanes::anyLane (sounding))
+                    break;
+            }
+
+            const F a = amplitude.value;
+            const F m = modulation.value;
 
             // Per sample on purpose: the transients are shorter at higher sample rates.
             s.elapsedSeconds = s.elapsedSeconds + s.secondsPerSample;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sound/NoiseGenerator.h"
 #include "sound/SimdLanes.h"
 #include "sound/TptLowPass.h"
 
@@ -55,10 +56,11 @@ struct BasicVoiceState
     BasicTptLowPass<Float> filter;
     typename BasicTptLowPass<Float>::State left, right;
 
-    /** Each lane's noise generator (the voice's own), and the lanes that
-        draw from it this sample: a lane whose note has ended draws no more,
-        so its generator's next note starts where the voice alone would. */
-    std::array<juce::Random*, (size_t) kLanes> noise {};
+    /** Each lane's noise generator (also the source of the random start
+        phases), and the lanes that draw from it this sample: a lane whose
+        note has ended draws no more, so its next note starts where the
+        voice alone would. */
+    std::array<NoiseGenerator, (size_t) kLanes> noise {};
     Mask drawingNoise {};
 
     /** Sets the fixed oscillator increments as multiples of the note frequency. */
@@ -71,16 +73,17 @@ struct BasicVoiceState
     /** White noise in [-1, 1): one draw from each drawing lane's generator. */
     Float nextNoise() noexcept
     {
-        Float result = 0.0f;
+        alignas (16) float values[kLanes] = {};
+        const int drawing = Lanes::laneBits (drawingNoise);
         for (int i = 0; i < kLanes; ++i)
-            if (Lanes::laneIsSet (drawingNoise, i))
-                Lanes::setLaneOf (result, i, 2.0f * noise[(size_t) i]->nextFloat() - 1.0f);
-        return result;
+            if ((drawing >> i & 1) != 0)
+                values[i] = 2.0f * noise[(size_t) i].nextFloat() - 1.0f;
+        return Lanes::loadLanes<Float> (values);
     }
 
     /** Visits each lane field of a and b in pairs (the noise generators
-        apart), to move one voice's state into a lane of a four-lane state
-        and back. */
+        apart, which move whole), to move one voice's state into a lane of a
+        four-lane state and back. */
     template <typename A, typename B, typename Visit>
     static void forEachField (A& a, B& b, Visit&& visit)
     {
