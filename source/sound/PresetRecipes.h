@@ -69,9 +69,9 @@ namespace PresetRecipes
             using F = typename State::Float;
             using D = typename State::Double;
             const D f = s.frequency * (1.0 + Lanes::toDouble (0.0016f * sA));
-            const D inc1 = 1.0042 * f / s.sampleRate;
-            const D inc2 = 0.9958 * f / s.sampleRate;
-            const D inc3 = f / s.sampleRate;
+            const D inc1 = 1.0042 * f * s.secondsPerSample;
+            const D inc2 = 0.9958 * f * s.secondsPerSample;
+            const D inc3 = f * s.secondsPerSample;
 
             const F sawA = saw (Lanes::toFloat (s.phase[0]), Lanes::toFloat (inc1));
             const F sawB = saw (Lanes::toFloat (s.phase[1]), Lanes::toFloat (inc2));
@@ -180,9 +180,9 @@ namespace PresetRecipes
             depth = Lanes::select (depth < 0.0f, F (0.0f), Lanes::select (depth > 1.0f, F (1.0f), depth));
 
             const D f = s.frequency * (1.0 + Lanes::toDouble (0.0038f * depth * sA));
-            const D inc1 = f / s.sampleRate;
-            const D inc2 = 1.0052 * f / s.sampleRate;
-            const D inc3 = 0.9948 * f / s.sampleRate;
+            const D inc1 = f * s.secondsPerSample;
+            const D inc2 = 1.0052 * f * s.secondsPerSample;
+            const D inc3 = 0.9948 * f * s.secondsPerSample;
 
             const F saw1 = saw (Lanes::toFloat (s.phase[0]), Lanes::toFloat (inc1));
             const F saw2 = saw (Lanes::toFloat (s.phase[1]), Lanes::toFloat (inc2));
@@ -213,8 +213,8 @@ namespace PresetRecipes
             using D = typename State::Double;
             // Wow (slow) and flutter (fast) of a worn tape transport.
             const D f = s.frequency * (1.0 + Lanes::toDouble (0.0038f * sA + 0.0014f * sB));
-            const D inc1 = f / s.sampleRate;
-            const D inc2 = 2.0 * f / s.sampleRate;
+            const D inc1 = f * s.secondsPerSample;
+            const D inc2 = 2.0 * f * s.secondsPerSample;
 
             const F t = Lanes::toFloat (s.phase[0]);
             const F dt = Lanes::toFloat (inc1);
