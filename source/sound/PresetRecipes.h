@@ -4,6 +4,8 @@
 #include "sound/VoiceMath.h"
 #include "sound/VoiceState.h"
 
+#include <array>
+
 namespace Korvu
 {
 
@@ -24,6 +26,18 @@ namespace PresetRecipes
     using namespace OscillatorShapes;
     using VoiceMath::sinCycles;
 
+    /** The sines of the four fixed-rate partials (the additive recipes),
+        after which their phases advance. */
+    template <typename State>
+    std::array<typename State::Float, 4> fourPartials (State& s) noexcept
+    {
+        const std::array<typename State::Float, 4> sines { sinCycles (s.phase[0]), sinCycles (s.phase[1]),
+                                                           sinCycles (s.phase[2]), sinCycles (s.phase[3]) };
+        for (size_t i = 0; i < 4; ++i)
+            advance (s.phase[i], s.increment[i]);
+        return sines;
+    }
+
     struct FeltPiano
     {
         static constexpr bool kUsesLfoA = false, kUsesLfoB = false;
@@ -34,12 +48,7 @@ namespace PresetRecipes
         static typename State::Frame render (State& s, typename State::Float m, typename State::Float, typename State::Float) noexcept
         {
             using F = typename State::Float;
-            const F s1 = sinCycles (s.phase[0]);
-            const F s2 = sinCycles (s.phase[1]);
-            const F s3 = sinCycles (s.phase[2]);
-            const F s4 = sinCycles (s.phase[3]);
-            for (size_t i = 0; i < 4; ++i)
-                advance (s.phase[i], s.increment[i]);
+            const auto [s1, s2, s3, s4] = fourPartials (s);
 
             // The hammer: smoothed noise under the fast transient.
             s.smoothedNoise += 0.14f * (s.nextNoise() - s.smoothedNoise);
@@ -240,12 +249,7 @@ namespace PresetRecipes
         static typename State::Frame render (State& s, typename State::Float m, typename State::Float, typename State::Float) noexcept
         {
             using F = typename State::Float;
-            const F s1 = sinCycles (s.phase[0]);
-            const F s2 = sinCycles (s.phase[1]);
-            const F s3 = sinCycles (s.phase[2]);
-            const F s4 = sinCycles (s.phase[3]);
-            for (size_t i = 0; i < 4; ++i)
-                advance (s.phase[i], s.increment[i]);
+            const auto [s1, s2, s3, s4] = fourPartials (s);
 
             // The pluck: brighter, faster-moving noise than the felt hammer.
             s.smoothedNoise += 0.28f * (s.nextNoise() - s.smoothedNoise);
