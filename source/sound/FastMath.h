@@ -52,12 +52,17 @@ namespace FastMath
         p = p * z - 3.33332819422e-1f;
         const F nearZero = p * z * x + x;
 
+        // Quiet signals (every lane near 0) skip the exponential.
+        const auto small = ax < 0.625f;
+        if (Lanes::allLanes (small))
+            return nearZero;
+
         // Beyond 10, tanh rounds to 1 in single precision.
         const F e = expNonNegative (2.0f * Lanes::select (ax < 10.0f, ax, F (10.0f)));
         const F t = 1.0f - 2.0f / (e + 1.0f);
         const F away = Lanes::select (x < 0.0f, -t, t);
 
-        return Lanes::select (ax < 0.625f, nearZero, away);
+        return Lanes::select (small, nearZero, away);
     }
 
     /** tan for 0 <= x < pi / 2 (the range of a filter's warped cut-off). */

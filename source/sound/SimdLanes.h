@@ -257,6 +257,7 @@ namespace Lanes
     inline Double4& operator+= (Double4& a, Double4 b) noexcept { return a = a + b; }
 
     inline bool anyLane (Mask4 m) noexcept { return laneBits (m) != 0; }
+    inline bool allLanes (Mask4 m) noexcept { return laneBits (m) == 0xf; }
     inline bool laneIsSet (Mask4 m, int i) noexcept { return (laneBits (m) >> i & 1) != 0; }
 
     //==============================================================================
@@ -268,6 +269,7 @@ namespace Lanes
     inline float toFloat (double a) noexcept { return (float) a; }
     inline double toDouble (float a) noexcept { return (double) a; }
     inline bool anyLane (bool m) noexcept { return m; }
+    inline bool allLanes (bool m) noexcept { return m; }
     inline int laneBits (bool m) noexcept { return m ? 1 : 0; }
     inline bool laneIsSet (bool m, int) noexcept { return m; }
 
