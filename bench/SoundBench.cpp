@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <optional>
+#include <string>
 
 using namespace Korvu;
 
@@ -48,13 +49,18 @@ void addSharedCounters (benchmark::State& state, int voices)
 }
 
 /** 24 held notes over four octaves, restarted every two seconds so the
-    envelopes (and with them the filter cut-offs) keep moving as in playing. */
+    envelopes (and with them the filter cut-offs) keep moving as in playing.
+    The voices run four at a time in vector lanes (one_voice_at_a_time:0) or
+    one at a time, the reference path (1). */
 void twentyFourVoices (benchmark::State& state)
 {
     const juce::ScopedNoDenormals noDenormals;
     PreviewChain chain;
     chain.synth.setPreset ((InstrumentPreset) state.range (0));
-    state.SetLabel (PreviewSynth::getPresetDisplayName (chain.synth.getPreset()));
+    const bool oneAtATime = state.range (1) != 0;
+    chain.synth.setVoiceRendering (oneAtATime ? VoiceRendering::oneVoiceAtATime : VoiceRendering::fourLanes);
+    state.SetLabel (std::string (PreviewSynth::getPresetDisplayName (chain.synth.getPreset()))
+                    + (oneAtATime ? ", one voice at a time" : ", four lanes"));
 
     juce::MidiBuffer chord;
     for (int i = 0; i < PreviewSynth::kNumVoices; ++i)
@@ -78,7 +84,10 @@ void twentyFourVoices (benchmark::State& state)
 
     addSharedCounters (state, PreviewSynth::kNumVoices);
 }
-BENCHMARK (twentyFourVoices)->DenseRange (0, 7)->ArgName ("preset")->Unit (benchmark::kMicrosecond);
+BENCHMARK (twentyFourVoices)
+    ->ArgsProduct ({ benchmark::CreateDenseRange (0, 7, 1), { 0, 1 } })
+    ->ArgNames ({ "preset", "one_voice_at_a_time" })
+    ->Unit (benchmark::kMicrosecond);
 
 /** Silence long after a note: the echo, reverb and DC-tracker tails have decayed
     into the denormal range. With denormals flushed (as processBlock runs) this

@@ -3,6 +3,7 @@
 #include "sound/PresetRecipes.h"
 #include "sound/PresetTable.h"
 #include "sound/PreviewSound.h"
+#include "sound/VoiceRenderLoop.h"
 
 #include <cmath>
 
@@ -11,29 +12,13 @@ namespace Korvu
 namespace
 {
     double usableSampleRate (double sampleRate) { return sampleRate > 0.0 ? sampleRate : 44100.0; }
-
-    /** Calls f with the recipe type of a preset number (Silent outside the table). */
-    template <typename Function>
-    void withRecipe (int preset, Function&& f)
-    {
-        using namespace PresetRecipes;
-
-        switch (preset)
-        {
-            case 0: f (FeltPiano {}); break;
-            case 1: f (AnalogJunoPad {}); break;
-            case 2: f (KalimbaPluck {}); break;
-            case 3: f (GlassCeleste {}); break;
-            case 4: f (TapeRhodesMk1 {}); break;
-            case 5: f (BowedStrings {}); break;
-            case 6: f (LoFiCassette {}); break;
-            case 7: f (NylonHarp {}); break;
-            default: f (Silent {}); break;
-        }
-    }
 } // namespace
 
-BoutiqueVoice::BoutiqueVoice (const std::atomic<int>& preset) : currentPreset (preset) {}
+BoutiqueVoice::BoutiqueVoice (const std::atomic<int>& preset) : currentPreset (preset)
+{
+    // Unseeded voices differ from each other and from run to run, as a fresh juce::Random does.
+    state.noise[0].seed = juce::Random().getSeed();
+}
 
 bool BoutiqueVoice::canPlaySound (juce::SynthesiserSound* sound)
 {
@@ -54,7 +39,7 @@ void BoutiqueVoice::startNote (int midiNoteNumber, float velocity, juce::Synthes
     modulationEnvelope.setSampleRate (sr);
 
     auto& s = state;
-    s.note = midiNoteNumber;
+    s.note = (float) midiNoteNumber;
     s.frequency = juce::MidiMessage::getMidiNoteInHertz (midiNoteNumber, 440.0);
     s.velocity = juce::jlimit (0.15f, 1.0f, velocity);
     s.sampleRate = sr;
@@ -68,11 +53,11 @@ void BoutiqueVoice::startNote (int midiNoteNumber, float velocity, juce::Synthes
 
     // Slightly different start phases per note keep stacked chord tones from phasing identically.
     s.phase[0] = 0.0;
-    s.phase[1] = 0.15 * (double) s.random.nextFloat();
-    s.phase[2] = 0.3 * (double) s.random.nextFloat();
-    s.phase[3] = 0.45 * (double) s.random.nextFloat();
+    s.phase[1] = 0.15 * (double) s.noise[0].nextFloat();
+    s.phase[2] = 0.3 * (double) s.noise[0].nextFloat();
+    s.phase[3] = 0.45 * (double) s.noise[0].nextFloat();
     s.lfoA = 0.08 * (double) (midiNoteNumber % 12);
-    s.lfoB = (double) s.random.nextFloat();
+    s.lfoB = (double) s.noise[0].nextFloat();
     s.elapsedSeconds = 0.0;
     s.d1 = 1.0f;
     s.d2 = 1.0f;
@@ -92,7 +77,7 @@ void BoutiqueVoice::startNote (int midiNoteNumber, float velocity, juce::Synthes
         s.lfoBIncrement = settings->lfoBRateHz / sr;
     }
 
-    withRecipe (capturedPreset, [&] (auto recipe) { decltype (recipe)::start (s); });
+    PresetRecipes::withRecipe (capturedPreset, [&] (auto recipe) { decltype (recipe)::start (s); });
 
     amplitudeEnvelope.noteOn();
     modulationEnvelope.noteOn();
@@ -127,54 +112,15 @@ void BoutiqueVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int start
     if (! isVoiceActive() || buffer.getNumChannels() < 1)
         return;
 
-    withRecipe (capturedPreset,
-                [&] (auto recipe) { renderWith<decltype (recipe)> (buffer, startSample, numSamples); });
-}
+    const VoiceOutput out { buffer.getWritePointer (0), buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr };
 
-template <typename Recipe>
-void BoutiqueVoice::renderWith (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
-{
-    auto& s = state;
-    float* const left = buffer.getWritePointer (0);
-    float* const right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
-    const int end = startSample + numSamples;
-
-    for (int i = startSample; i < end; ++i)
-    {
-        const float a = amplitudeEnvelope.getNextSample();
-        const float m = modulationEnvelope.getNextSample();
-
-        if (! amplitudeEnvelope.isActive())
-        {
-            clearCurrentNote();
-            return;
-        }
-
-        // Per sample on purpose: the transients are shorter at higher sample rates.
-        s.elapsedSeconds += s.secondsPerSample;
-        s.d1 *= 0.9965f;
-        s.d2 *= 0.99975f;
-
-        OscillatorShapes::advance (s.lfoA, s.lfoAIncrement);
-        OscillatorShapes::advance (s.lfoB, s.lfoBIncrement);
-        const float sA = Recipe::kUsesLfoA ? VoiceMath::sinCycles (s.lfoA) : 0.0f;
-        const float sB = Recipe::kUsesLfoB ? VoiceMath::sinCycles (s.lfoB) : 0.0f;
-
-        auto frame = Recipe::render (s, m, sA, sB);
-        const float gain = a * s.velocity;
-        frame.left *= gain;
-        frame.right *= gain;
-
-        if (right == nullptr)
-        {
-            left[i] += (frame.left + frame.right) / 2.0f;
-        }
-        else
-        {
-            left[i] += frame.left;
-            right[i] += frame.right;
-        }
-    }
+    PresetRecipes::withRecipe (capturedPreset, [&] (auto recipe) {
+        const bool sounding = VoiceRenderLoop::render<decltype (recipe)> (state, amplitudeEnvelope.running,
+                                                                          modulationEnvelope.running, out, startSample,
+                                                                          startSample + numSamples);
+        if (! sounding)
+            noteHasEnded();
+    });
 }
 
 } // namespace Korvu

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sound/VoiceEnvelope.h"
 #include "sound/VoiceState.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -41,7 +42,7 @@ public:
 
     /** Reseeds the voice's generator (random start phases and noise), so a
         render can be repeated exactly. */
-    void setRandomSeed (juce::int64 seed) noexcept { state.random.setSeed (seed); }
+    void setRandomSeed (juce::int64 seed) noexcept { state.noise[0].seed = seed; }
 
     /** The preset number captured when the current or last note started. */
     int getCapturedPreset() const noexcept { return capturedPreset; }
@@ -50,12 +51,15 @@ public:
     float getRightGain() const noexcept { return state.panRight; }
 
 private:
-    template <typename Recipe>
-    void renderWith (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+    // Renders voices four at a time from their state and envelopes.
+    friend class VoiceLaneGroup;
+
+    /** After the last sample of a note that ended by itself. */
+    void noteHasEnded() noexcept { clearCurrentNote(); }
 
     const std::atomic<int>& currentPreset;
     int capturedPreset = -1;
-    juce::ADSR amplitudeEnvelope, modulationEnvelope;
+    VoiceEnvelope amplitudeEnvelope, modulationEnvelope;
     VoiceState state;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BoutiqueVoice)

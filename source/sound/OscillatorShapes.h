@@ -1,57 +1,58 @@
 #pragma once
 
-#include <cmath>
+#include "sound/SimdLanes.h"
 
 namespace Korvu
 {
 
-/** The preview voices' oscillator building blocks. Phases are in cycles,
-    kept in [0, 1); the shapes work in single precision on a phase already
-    converted to float. */
+/** The preview voices' oscillator building blocks, on one voice or four
+    lanes. Phases are in cycles, kept in [0, 1); the shapes work in single
+    precision on a phase already converted to float. */
 namespace OscillatorShapes
 {
-    /** Advances a phase in place and keeps its fractional part. The
-        increment is positive, so the integer part is a plain truncation. */
-    inline void advance (double& phase, double increment) noexcept
+    /** Advances a phase in place and keeps its fractional part. The phase
+        and increment are positive, so the integer part is a plain
+        truncation, and below 1 it is 0 and the phase stays as it is. */
+    template <typename D>
+    inline void advance (D& phase, D increment) noexcept
     {
-        phase += increment;
-
-        if (phase >= 1.0)
-            phase -= (double) (long long) phase;
+        phase = phase + increment;
+        phase = phase - Lanes::truncate (phase);
     }
 
     /** The fractional part of a value in [0, 2). */
-    inline float wrapOnce (float t) noexcept { return t >= 1.0f ? t - 1.0f : t; }
+    template <typename F>
+    inline F wrapOnce (F t) noexcept { return Lanes::select (t >= 1.0f, t - 1.0f, t); }
 
     /** The PolyBLEP residual that rounds off a unit step at the phase wrap,
-        for a phase t and its per-sample increment dt. */
-    inline float polyBlep (float t, float dt) noexcept
+        for a phase t and its per-sample increment dt. Both sides of the
+        wrap are worked out (selects, not branches) with one reciprocal,
+        which the compiler shares between the calls on the same dt. */
+    template <typename F>
+    inline F polyBlep (F t, F dt) noexcept
     {
-        if (t < dt)
-        {
-            const float x = t / dt;
-            return 2.0f * x - x * x - 1.0f;
-        }
+        const auto afterWrap = t < dt;
+        const F x = Lanes::select (afterWrap, t, t - 1.0f) * (1.0f / dt);
+        const F square = x * x;
+        const F twoX = 2.0f * x;
+        const F residual = Lanes::select (afterWrap, twoX - square - 1.0f, square + twoX + 1.0f);
 
-        if (t > 1.0f - dt)
-        {
-            const float x = (t - 1.0f) / dt;
-            return x * x + 2.0f * x + 1.0f;
-        }
-
-        return 0.0f;
+        return Lanes::select (afterWrap || t > 1.0f - dt, residual, F (0.0f));
     }
 
-    inline float saw (float t, float dt) noexcept { return 2.0f * t - 1.0f - polyBlep (t, dt); }
+    template <typename F>
+    inline F saw (F t, F dt) noexcept { return 2.0f * t - 1.0f - polyBlep (t, dt); }
 
     /** A pulse that is high for the first `width` of the cycle, both edges band-limited. */
-    inline float pulse (float t, float dt, float width) noexcept
+    template <typename F>
+    inline F pulse (F t, F dt, F width) noexcept
     {
-        const float naive = t < width ? 1.0f : -1.0f;
+        const F naive = Lanes::select (t < width, F (1.0f), F (-1.0f));
         return naive + polyBlep (t, dt) - polyBlep (wrapOnce (t + 1.0f - width), dt);
     }
 
-    inline float triangle (float t) noexcept { return 2.0f * std::abs (2.0f * t - 1.0f) - 1.0f; }
+    template <typename F>
+    inline F triangle (F t) noexcept { return 2.0f * Lanes::abs (2.0f * t - 1.0f) - 1.0f; }
 } // namespace OscillatorShapes
 
 } // namespace Korvu

@@ -4,10 +4,13 @@
 #include "sound/VoiceMath.h"
 #include "sound/VoiceState.h"
 
+#include <array>
+
 namespace Korvu
 {
 
-/** The per-sample sound of each preset. A recipe reads the voice state and
+/** The per-sample sound of each preset, on one voice or on four lanes
+    (the State's types say which). A recipe reads the voice state and
     the modulation envelope m and the two LFO sines, advances the phases it
     uses (the others keep their values) and returns the stereo pair before
     the amplitude envelope and velocity. Oscillators sound from the phase
@@ -16,11 +19,24 @@ namespace Korvu
     frequency it bends and the phase increments stay double, like the phases.
 
     Each recipe says whether it reads an LFO, so the voice loop skips the
-    sine of an LFO nobody listens to. */
+    sine of an LFO nobody listens to. Branches are selects, so a lane
+    computes what the one-voice code computes. */
 namespace PresetRecipes
 {
     using namespace OscillatorShapes;
     using VoiceMath::sinCycles;
+
+    /** The sines of the four fixed-rate partials (the additive recipes),
+        after which their phases advance. */
+    template <typename State>
+    std::array<typename State::Float, 4> fourPartials (State& s) noexcept
+    {
+        const std::array<typename State::Float, 4> sines { sinCycles (s.phase[0]), sinCycles (s.phase[1]),
+                                                           sinCycles (s.phase[2]), sinCycles (s.phase[3]) };
+        for (size_t i = 0; i < 4; ++i)
+            advance (s.phase[i], s.increment[i]);
+        return sines;
+    }
 
     struct FeltPiano
     {
@@ -28,23 +44,20 @@ namespace PresetRecipes
 
         static void start (VoiceState& s) noexcept { s.setFrequencyRatios (1.0, 2.0012, 3.0038, 4.0075); }
 
-        static StereoFrame render (VoiceState& s, float m, float, float) noexcept
+        template <typename State>
+        static typename State::Frame render (State& s, typename State::Float m, typename State::Float, typename State::Float) noexcept
         {
-            const float s1 = sinCycles (s.phase[0]);
-            const float s2 = sinCycles (s.phase[1]);
-            const float s3 = sinCycles (s.phase[2]);
-            const float s4 = sinCycles (s.phase[3]);
-            for (size_t i = 0; i < 4; ++i)
-                advance (s.phase[i], s.increment[i]);
+            using F = typename State::Float;
+            const auto [s1, s2, s3, s4] = fourPartials (s);
 
             // The hammer: smoothed noise under the fast transient.
             s.smoothedNoise += 0.14f * (s.nextNoise() - s.smoothedNoise);
-            const float v = s.velocity;
-            const float x = 0.72f * s1 + (0.1f + 0.34f * s.d2) * s2 + 0.16f * m * s3 + 0.07f * (m * m) * s4
+            const F v = s.velocity;
+            const F x = 0.72f * s1 + (0.1f + 0.34f * s.d2) * s2 + 0.16f * m * s3 + 0.07f * (m * m) * s4
                             + (0.14f + 0.12f * v) * (s.d1 * s.d1) * s.smoothedNoise;
 
             const auto& c = s.filter.coefficientsFor (s.baseCutoff + 850.0f * v * m);
-            const float y = 0.25f * VoiceMath::tanh (1.15f * s.left.process (x, c));
+            const F y = 0.25f * VoiceMath::tanh (1.15f * s.left.process (x, c));
             return { y * s.panLeft, y * s.panRight };
         }
     };
@@ -59,25 +72,28 @@ namespace PresetRecipes
             s.setFrequencyRatios (0.0, 0.0, 0.0, 0.5);
         }
 
-        static StereoFrame render (VoiceState& s, float m, float sA, float sB) noexcept
+        template <typename State>
+        static typename State::Frame render (State& s, typename State::Float m, typename State::Float sA, typename State::Float sB) noexcept
         {
-            const double f = s.frequency * (1.0 + (double) (0.0016f * sA));
-            const double inc1 = 1.0042 * f / s.sampleRate;
-            const double inc2 = 0.9958 * f / s.sampleRate;
-            const double inc3 = f / s.sampleRate;
+            using F = typename State::Float;
+            using D = typename State::Double;
+            const D f = s.frequency * (1.0 + Lanes::toDouble (0.0016f * sA));
+            const D inc1 = 1.0042 * f * s.secondsPerSample;
+            const D inc2 = 0.9958 * f * s.secondsPerSample;
+            const D inc3 = f * s.secondsPerSample;
 
-            const float sawA = saw ((float) s.phase[0], (float) inc1);
-            const float sawB = saw ((float) s.phase[1], (float) inc2);
-            const float square = pulse ((float) s.phase[2], (float) inc3, 0.5f + 0.22f * sB);
+            const F sawA = saw (Lanes::toFloat (s.phase[0]), Lanes::toFloat (inc1));
+            const F sawB = saw (Lanes::toFloat (s.phase[1]), Lanes::toFloat (inc2));
+            const F square = pulse (Lanes::toFloat (s.phase[2]), Lanes::toFloat (inc3), 0.5f + 0.22f * sB);
             // The sub would only muddy the bass register.
-            const float sub = s.note >= 48 ? 0.28f * triangle ((float) s.phase[3]) : 0.0f;
+            const F sub = Lanes::select (s.note >= 48.0f, 0.28f * triangle (Lanes::toFloat (s.phase[3])), F (0.0f));
             advance (s.phase[0], inc1);
             advance (s.phase[1], inc2);
             advance (s.phase[2], inc3);
             advance (s.phase[3], s.increment[3]);
 
-            const float xL = 0.44f * sawA + 0.14f * sawB + 0.26f * square + sub;
-            const float xR = 0.44f * sawB + 0.14f * sawA + 0.26f * square + sub;
+            const F xL = 0.44f * sawA + 0.14f * sawB + 0.26f * square + sub;
+            const F xR = 0.44f * sawB + 0.14f * sawA + 0.26f * square + sub;
 
             const auto& c = s.filter.coefficientsFor (s.baseCutoff + 920.0f * m + 110.0f * sA);
             return { 0.18f * VoiceMath::tanh (1.1f * s.left.process (xL, c)),
@@ -91,16 +107,18 @@ namespace PresetRecipes
 
         static void start (VoiceState& s) noexcept { s.setFrequencyRatios (1.0, 2.756, 2.0, 0.0); }
 
-        static StereoFrame render (VoiceState& s, float m, float, float) noexcept
+        template <typename State>
+        static typename State::Frame render (State& s, typename State::Float m, typename State::Float, typename State::Float) noexcept
         {
-            const float modulator = sinCycles (s.phase[1]);
-            const float c = VoiceMath::sin (VoiceMath::kTwoPi * (float) s.phase[0] + 1.35f * s.d1 * m * modulator);
-            const float x = 0.72f * c + 0.25f * triangle ((float) s.phase[0]) + 0.09f * (s.d1 * s.d1) * s.nextNoise();
+            using F = typename State::Float;
+            const F modulator = sinCycles (s.phase[1]);
+            const F c = VoiceMath::sin (VoiceMath::kTwoPi * Lanes::toFloat (s.phase[0]) + 1.35f * s.d1 * m * modulator);
+            const F x = 0.72f * c + 0.25f * triangle (Lanes::toFloat (s.phase[0])) + 0.09f * (s.d1 * s.d1) * s.nextNoise();
             for (size_t i = 0; i < 3; ++i)
                 advance (s.phase[i], s.increment[i]);
 
             const auto& coefficients = s.filter.coefficientsFor (420.0f + m * s.baseCutoff);
-            const float y = 0.26f * s.left.process (x, coefficients);
+            const F y = 0.26f * s.left.process (x, coefficients);
             return { y * s.panLeft, y * s.panRight };
         }
     };
@@ -111,18 +129,20 @@ namespace PresetRecipes
 
         static void start (VoiceState& s) noexcept { s.setFrequencyRatios (1.0, 2.0, 4.002, 0.0); }
 
-        static StereoFrame render (VoiceState& s, float m, float, float) noexcept
+        template <typename State>
+        static typename State::Frame render (State& s, typename State::Float m, typename State::Float, typename State::Float) noexcept
         {
-            const float fundamental = sinCycles (s.phase[0]);
-            const float bell = (0.08f + 0.48f * m)
-                               * VoiceMath::sin (VoiceMath::kTwoPi * (float) s.phase[1]
+            using F = typename State::Float;
+            const F fundamental = sinCycles (s.phase[0]);
+            const F bell = (0.08f + 0.48f * m)
+                               * VoiceMath::sin (VoiceMath::kTwoPi * Lanes::toFloat (s.phase[1])
                                                  + 0.9f * (m * m) * sinCycles (s.phase[2]));
             for (size_t i = 0; i < 3; ++i)
                 advance (s.phase[i], s.increment[i]);
 
-            const float x = 0.75f * fundamental + bell;
+            const F x = 0.75f * fundamental + bell;
             const auto& c = s.filter.coefficientsFor (s.baseCutoff + 1400.0f * m);
-            const float y = 0.23f * s.left.process (x, c);
+            const F y = 0.23f * s.left.process (x, c);
             // The unfiltered bell in opposite polarity gives a shimmer that cancels in mono.
             return { y * s.panLeft + 0.04f * bell, y * s.panRight - 0.04f * bell };
         }
@@ -134,18 +154,20 @@ namespace PresetRecipes
 
         static void start (VoiceState& s) noexcept { s.setFrequencyRatios (1.0, 2.0, 7.0, 0.0); }
 
-        static StereoFrame render (VoiceState& s, float m, float sA, float) noexcept
+        template <typename State>
+        static typename State::Frame render (State& s, typename State::Float m, typename State::Float sA, typename State::Float) noexcept
         {
-            const float v = s.velocity;
-            const float tine = VoiceMath::sin (VoiceMath::kTwoPi * (float) s.phase[0]
+            using F = typename State::Float;
+            const F v = s.velocity;
+            const F tine = VoiceMath::sin (VoiceMath::kTwoPi * Lanes::toFloat (s.phase[0])
                                                + (0.14f + 0.75f * m) * sinCycles (s.phase[1])
                                                + 0.55f * m * v * sinCycles (s.phase[2]));
             for (size_t i = 0; i < 3; ++i)
                 advance (s.phase[i], s.increment[i]);
 
             // Asymmetric drive: the bark of a hard strike.
-            const float x = VoiceMath::tanh ((tine + 0.08f * (tine * tine)) * (0.25f + 1.15f * v));
-            const float y = s.left.process (x, s.filter.coefficientsFor (s.baseCutoff));
+            const F x = VoiceMath::tanh ((tine + 0.08f * (tine * tine)) * (0.25f + 1.15f * v));
+            const F y = s.left.process (x, s.filter.coefficientsFor (s.baseCutoff));
             // Auto-pan tremolo instead of a fixed pan.
             return { 0.24f * y * (0.82f + 0.18f * sA), 0.24f * y * (0.82f - 0.18f * sA) };
         }
@@ -157,26 +179,29 @@ namespace PresetRecipes
 
         static void start (VoiceState& s) noexcept { s.setFrequencyRatios (0.0, 0.0, 0.0, 0.0); }
 
-        static StereoFrame render (VoiceState& s, float m, float sA, float) noexcept
+        template <typename State>
+        static typename State::Frame render (State& s, typename State::Float m, typename State::Float sA, typename State::Float) noexcept
         {
+            using F = typename State::Float;
+            using D = typename State::Double;
             // The vibrato fades in once the bow has settled.
-            float depth = (float) ((s.elapsedSeconds - 0.25) / 0.65);
-            depth = depth < 0.0f ? 0.0f : (depth > 1.0f ? 1.0f : depth);
+            F depth = Lanes::toFloat ((s.elapsedSeconds - 0.25) / 0.65);
+            depth = Lanes::select (depth < 0.0f, F (0.0f), Lanes::select (depth > 1.0f, F (1.0f), depth));
 
-            const double f = s.frequency * (1.0 + (double) (0.0038f * depth * sA));
-            const double inc1 = f / s.sampleRate;
-            const double inc2 = 1.0052 * f / s.sampleRate;
-            const double inc3 = 0.9948 * f / s.sampleRate;
+            const D f = s.frequency * (1.0 + Lanes::toDouble (0.0038f * depth * sA));
+            const D inc1 = f * s.secondsPerSample;
+            const D inc2 = 1.0052 * f * s.secondsPerSample;
+            const D inc3 = 0.9948 * f * s.secondsPerSample;
 
-            const float saw1 = saw ((float) s.phase[0], (float) inc1);
-            const float saw2 = saw ((float) s.phase[1], (float) inc2);
-            const float saw3 = saw ((float) s.phase[2], (float) inc3);
+            const F saw1 = saw (Lanes::toFloat (s.phase[0]), Lanes::toFloat (inc1));
+            const F saw2 = saw (Lanes::toFloat (s.phase[1]), Lanes::toFloat (inc2));
+            const F saw3 = saw (Lanes::toFloat (s.phase[2]), Lanes::toFloat (inc3));
             advance (s.phase[0], inc1);
             advance (s.phase[1], inc2);
             advance (s.phase[2], inc3);
 
-            const float xL = 0.36f * saw1 + 0.42f * saw2 + 0.18f * saw3;
-            const float xR = 0.36f * saw1 + 0.42f * saw3 + 0.18f * saw2;
+            const F xL = 0.36f * saw1 + 0.42f * saw2 + 0.18f * saw3;
+            const F xR = 0.36f * saw1 + 0.42f * saw3 + 0.18f * saw2;
 
             const auto& c = s.filter.coefficientsFor (s.baseCutoff + 760.0f * m);
             return { 0.19f * VoiceMath::tanh (1.1f * s.left.process (xL, c)),
@@ -190,23 +215,26 @@ namespace PresetRecipes
 
         static void start (VoiceState& s) noexcept { s.setFrequencyRatios (0.0, 0.0, 0.0, 0.0); }
 
-        static StereoFrame render (VoiceState& s, float m, float sA, float sB) noexcept
+        template <typename State>
+        static typename State::Frame render (State& s, typename State::Float m, typename State::Float sA, typename State::Float sB) noexcept
         {
+            using F = typename State::Float;
+            using D = typename State::Double;
             // Wow (slow) and flutter (fast) of a worn tape transport.
-            const double f = s.frequency * (1.0 + (double) (0.0038f * sA + 0.0014f * sB));
-            const double inc1 = f / s.sampleRate;
-            const double inc2 = 2.0 * f / s.sampleRate;
+            const D f = s.frequency * (1.0 + Lanes::toDouble (0.0038f * sA + 0.0014f * sB));
+            const D inc1 = f * s.secondsPerSample;
+            const D inc2 = 2.0 * f * s.secondsPerSample;
 
-            const float t = (float) s.phase[0];
-            const float dt = (float) inc1;
-            const float narrowPulse = (t < 0.36f ? 1.0f : -1.0f) + polyBlep (t, dt) - polyBlep (wrapOnce (t + 0.64f), dt);
-            const float x = 0.52f * triangle (t) + 0.24f * narrowPulse + 0.18f * m * sinCycles (s.phase[1])
+            const F t = Lanes::toFloat (s.phase[0]);
+            const F dt = Lanes::toFloat (inc1);
+            const F narrowPulse = Lanes::select (t < 0.36f, F (1.0f), F (-1.0f)) + polyBlep (t, dt) - polyBlep (wrapOnce (t + 0.64f), dt);
+            const F x = 0.52f * triangle (t) + 0.24f * narrowPulse + 0.18f * m * sinCycles (s.phase[1])
                             + 0.008f * s.nextNoise();
             advance (s.phase[0], inc1);
             advance (s.phase[1], inc2);
 
             const auto& c = s.filter.coefficientsFor (s.baseCutoff + 420.0f * m);
-            const float y = 0.21f * VoiceMath::tanh (1.45f * s.left.process (x, c));
+            const F y = 0.21f * VoiceMath::tanh (1.45f * s.left.process (x, c));
             return { y * s.panLeft, y * s.panRight };
         }
     };
@@ -217,22 +245,19 @@ namespace PresetRecipes
 
         static void start (VoiceState& s) noexcept { s.setFrequencyRatios (1.0, 2.0, 3.001, 5.004); }
 
-        static StereoFrame render (VoiceState& s, float m, float, float) noexcept
+        template <typename State>
+        static typename State::Frame render (State& s, typename State::Float m, typename State::Float, typename State::Float) noexcept
         {
-            const float s1 = sinCycles (s.phase[0]);
-            const float s2 = sinCycles (s.phase[1]);
-            const float s3 = sinCycles (s.phase[2]);
-            const float s4 = sinCycles (s.phase[3]);
-            for (size_t i = 0; i < 4; ++i)
-                advance (s.phase[i], s.increment[i]);
+            using F = typename State::Float;
+            const auto [s1, s2, s3, s4] = fourPartials (s);
 
             // The pluck: brighter, faster-moving noise than the felt hammer.
             s.smoothedNoise += 0.28f * (s.nextNoise() - s.smoothedNoise);
-            const float x = 0.68f * s1 + 0.42f * s.d2 * s2 + 0.26f * m * s3 + 0.14f * (m * m) * s4
+            const F x = 0.68f * s1 + 0.42f * s.d2 * s2 + 0.26f * m * s3 + 0.14f * (m * m) * s4
                             + 0.18f * (s.d1 * s.d1) * s.smoothedNoise;
 
             const auto& c = s.filter.coefficientsFor (480.0f + m * s.baseCutoff);
-            const float y = 0.25f * s.left.process (x, c);
+            const F y = 0.25f * s.left.process (x, c);
             return { y * s.panLeft, y * s.panRight };
         }
     };
@@ -245,8 +270,35 @@ namespace PresetRecipes
 
         static void start (VoiceState&) noexcept {}
 
-        static StereoFrame render (VoiceState&, float, float, float) noexcept { return {}; }
+        template <typename State>
+        static typename State::Frame render (State&, typename State::Float, typename State::Float, typename State::Float) noexcept
+        {
+            return {};
+        }
     };
+    /** Calls f with the recipe of a preset number (Silent outside the table). */
+    template <typename Function>
+    void withRecipe (int preset, Function&& f)
+    {
+        switch (preset)
+        {
+            case 0: f (FeltPiano {}); break;
+            case 1: f (AnalogJunoPad {}); break;
+            case 2: f (KalimbaPluck {}); break;
+            case 3: f (GlassCeleste {}); break;
+            case 4: f (TapeRhodesMk1 {}); break;
+            case 5: f (BowedStrings {}); break;
+            case 6: f (LoFiCassette {}); break;
+            case 7: f (NylonHarp {}); break;
+            default: f (Silent {}); break;
+        }
+    }
+
+    /** Recipes, Silent included: the preset numbers 0..7, then Silent. */
+    constexpr int kNumRecipes = 9;
+
+    /** Which recipe a preset number plays, in 0..kNumRecipes - 1. */
+    constexpr int recipeIndex (int preset) noexcept { return preset >= 0 && preset < kNumRecipes - 1 ? preset : kNumRecipes - 1; }
 } // namespace PresetRecipes
 
 } // namespace Korvu

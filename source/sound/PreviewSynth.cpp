@@ -13,7 +13,7 @@ PreviewSynth::PreviewSynth()
     for (auto& voice : voices)
     {
         voice = new BoutiqueVoice (currentPreset);
-        synth.addVoice (voice);
+        synth.addBoutiqueVoice (voice);
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "sound/BoutiqueVoice.h"
+#include "sound/GroupedVoicePool.h"
 #include "sound/InstrumentPreset.h"
 #include "sound/OutputStage.h"
-#include "sound/PreviewVoicePool.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -57,10 +57,14 @@ public:
     /** Gives every voice a known seed (voice i gets seed + i) so a render can be repeated exactly. */
     void setVoiceRandomSeeds (juce::int64 seed);
 
+    /** Four voices at a time in vector lanes (the default), or one at a
+        time, the reference that tests and benchmarks compare with. */
+    void setVoiceRendering (VoiceRendering rendering) noexcept { synth.setVoiceRendering (rendering); }
+
 private:
     std::atomic<int> currentPreset { (int) InstrumentPreset::LoFiCassette };
     std::atomic<bool> presetChanged { false };
-    PreviewVoicePool synth;
+    GroupedVoicePool synth;
     std::array<BoutiqueVoice*, kNumVoices> voices {};  // owned by synth
     OutputStage outputStage;
 

@@ -2,26 +2,28 @@
 
 #include "sound/FastMath.h"
 
-#include <cmath>
-
 namespace Korvu
 {
 
 /** The transcendental functions of the voice recipes and the output stage,
-    in single precision. tan and tanh come from FastMath (within 2 ulps of
-    the standard library's, see FastMathTests); sin is the library's own. */
+    in single precision, on a float or on four lanes. They come from FastMath
+    (within a few ulps of the standard library's, see FastMathTests). */
 namespace VoiceMath
 {
     constexpr float kPi = 3.14159265358979323846f;
     constexpr float kTwoPi = 6.28318530717958647692f;
 
-    inline float sin (float radians) noexcept { return std::sin (radians); }
+    template <typename F>
+    inline F sin (F radians) noexcept { return FastMath::sin (radians); }
     /** For 0 <= radians < pi / 2, the range of the filters' warped cut-off. */
-    inline float tan (float radians) noexcept { return FastMath::tanBelowHalfPi (radians); }
-    inline float tanh (float x) noexcept { return FastMath::tanh (x); }
+    template <typename F>
+    inline F tan (F radians) noexcept { return FastMath::tanBelowHalfPi (radians); }
+    template <typename F>
+    inline F tanh (F x) noexcept { return FastMath::tanh (x); }
 
-    /** sin (2 pi p) for a phase p in cycles. */
-    inline float sinCycles (double phase) noexcept { return VoiceMath::sin (kTwoPi * (float) phase); }
+    /** sin (2 pi p) for a phase p in cycles (double, or four doubles). */
+    template <typename D>
+    inline auto sinCycles (D phase) noexcept { return VoiceMath::sin (kTwoPi * Lanes::toFloat (phase)); }
 } // namespace VoiceMath
 
 } // namespace Korvu

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sound/NoiseGenerator.h"
+#include "sound/SimdLanes.h"
 #include "sound/TptLowPass.h"
 
 #include <juce_core/juce_core.h>
@@ -9,42 +11,57 @@
 namespace Korvu
 {
 
-/** One voice's output for one sample, before the envelope and velocity. */
-struct StereoFrame
+/** One voice's (or four lanes') output for one sample, before the envelope and velocity. */
+template <typename F>
+struct BasicStereoFrame
 {
-    float left = 0.0f;
-    float right = 0.0f;
+    F left = 0.0f;
+    F right = 0.0f;
 };
 
 /** What a preset recipe reads and moves while a note sounds: the values
     fixed when the note starts and the running oscillator, LFO, transient,
-    filter and noise states. */
-struct VoiceState
+    filter and noise states. On one voice (Lanes::OneLane) or on four voices
+    in vector lanes (Lanes::FourLanes). */
+template <typename LaneTypes>
+struct BasicVoiceState
 {
+    using Float = typename LaneTypes::Float;
+    using Double = typename LaneTypes::Double;
+    using Mask = typename LaneTypes::Mask;
+    using Frame = BasicStereoFrame<Float>;
+    static constexpr int kLanes = LaneTypes::kSize;
+
     // Fixed for the note.
-    int note = -1;
-    double frequency = 440.0;
-    double sampleRate = 44100.0;
-    double secondsPerSample = 1.0 / 44100.0;
-    float velocity = 0.15f;
-    float panLeft = 0.0f;
-    float panRight = 0.0f;
-    float baseCutoff = 1000.0f;
-    double lfoAIncrement = 0.0;
-    double lfoBIncrement = 0.0;
-    std::array<double, 4> increment {};  // of the oscillators whose rate does not move
+    Float note = -1.0f;
+    Double frequency = 440.0;
+    Double sampleRate = 44100.0;
+    Double secondsPerSample = 1.0 / 44100.0;
+    Float velocity = 0.15f;
+    Float panLeft = 0.0f;
+    Float panRight = 0.0f;
+    Float baseCutoff = 1000.0f;
+    Double lfoAIncrement = 0.0;
+    Double lfoBIncrement = 0.0;
+    std::array<Double, 4> increment {};  // of the oscillators whose rate does not move
 
     // Running.
-    std::array<double, 4> phase {};
-    double lfoA = 0.0;
-    double lfoB = 0.0;
-    double elapsedSeconds = 0.0;
-    float d1 = 1.0f;  // fast transient decay
-    float d2 = 1.0f;  // slow transient decay
-    float smoothedNoise = 0.0f;
-    TptLowPass filter;
-    TptLowPass::State left, right;
-    juce::Random random;
+    std::array<Double, 4> phase {};
+    Double lfoA = 0.0;
+    Double lfoB = 0.0;
+    Double elapsedSeconds = 0.0;
+    Float d1 = 1.0f;  // fast transient decay
+    Float d2 = 1.0f;  // slow transient decay
+    Float smoothedNoise = 0.0f;
+    BasicTptLowPass<Float> filter;
+    typename BasicTptLowPass<Float>::State left, right;
+
+    /** Each lane's noise generator (also the source of the random start
+        phases), and the lanes that draw from it this sample: a lane whose
+        note has ended draws no more, so its next note starts where the
+        voice alone would. */
+    std::array<NoiseGenerator, (size_t) kLanes> noise {};
+    Mask drawingNoise {};
 
     /** Sets the fixed oscillator increments as multiples of the note frequency. */
     void setFrequencyRatios (double r1, double r2, double r3, double r4) noexcept
@@ -53,8 +70,59 @@ struct VoiceState
                       r3 * frequency / sampleRate, r4 * frequency / sampleRate };
     }
 
-    /** White noise in [-1, 1): one draw from the voice's own generator. */
-    float nextNoise() noexcept { return 2.0f * random.nextFloat() - 1.0f; }
+    /** White noise in [-1, 1): one draw from each drawing lane's generator. */
+    Float nextNoise() noexcept
+    {
+        alignas (16) float values[kLanes] = {};
+        const int drawing = Lanes::laneBits (drawingNoise);
+        for (int i = 0; i < kLanes; ++i)
+            if ((drawing >> i & 1) != 0)
+                values[i] = 2.0f * noise[(size_t) i].nextFloat() - 1.0f;
+        return Lanes::loadLanes<Float> (values);
+    }
+
+    /** Visits each lane field of a and b in pairs (the noise generators
+        apart, which move whole), to move one voice's state into a lane of a
+        four-lane state and back. */
+    template <typename A, typename B, typename Visit>
+    static void forEachField (A& a, B& b, Visit&& visit)
+    {
+        visit (a.note, b.note);
+        visit (a.frequency, b.frequency);
+        visit (a.sampleRate, b.sampleRate);
+        visit (a.secondsPerSample, b.secondsPerSample);
+        visit (a.velocity, b.velocity);
+        visit (a.panLeft, b.panLeft);
+        visit (a.panRight, b.panRight);
+        visit (a.baseCutoff, b.baseCutoff);
+        visit (a.lfoAIncrement, b.lfoAIncrement);
+        visit (a.lfoBIncrement, b.lfoBIncrement);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            visit (a.increment[i], b.increment[i]);
+            visit (a.phase[i], b.phase[i]);
+        }
+        visit (a.lfoA, b.lfoA);
+        visit (a.lfoB, b.lfoB);
+        visit (a.elapsedSeconds, b.elapsedSeconds);
+        visit (a.d1, b.d1);
+        visit (a.d2, b.d2);
+        visit (a.smoothedNoise, b.smoothedNoise);
+        visit (a.filter.sr, b.filter.sr);
+        visit (a.filter.maxCutoff, b.filter.maxCutoff);
+        visit (a.filter.k, b.filter.k);
+        visit (a.filter.lastCutoff, b.filter.lastCutoff);
+        visit (a.filter.coefficients.a1, b.filter.coefficients.a1);
+        visit (a.filter.coefficients.a2, b.filter.coefficients.a2);
+        visit (a.filter.coefficients.a3, b.filter.coefficients.a3);
+        visit (a.left.s1, b.left.s1);
+        visit (a.left.s2, b.left.s2);
+        visit (a.right.s1, b.right.s1);
+        visit (a.right.s2, b.right.s2);
+    }
 };
+
+using StereoFrame = BasicStereoFrame<float>;
+using VoiceState = BasicVoiceState<Lanes::OneLane>;
 
 } // namespace Korvu

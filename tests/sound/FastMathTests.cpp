@@ -85,6 +85,28 @@ TEST (FastMath, TanStaysWithinTwoUlpsOfTheLibraryUpToHalfPi)
         EXPECT_LE (ulpDistance (FastMath::tanBelowHalfPi (x), std::tan (x)), 2) << "x = " << x;
 }
 
+// The oscillators and LFOs call sin on every sample, with FM arguments from
+// about -3 to 2 pi + 3 radians; measured against the double-precision sine.
+TEST (FastMath, SinStaysWithinATenMillionthOfTheTrueSine)
+{
+    double worst = 0.0;
+    float worstX = 0.0f;
+    sweepFloats (-12.0f, 12.0f, [&] (float x) {
+        const double error = std::abs ((double) FastMath::sin (x) - std::sin ((double) x));
+        if (error > worst)
+        {
+            worst = error;
+            worstX = x;
+        }
+    });
+    EXPECT_LE (worst, 1.0e-7) << "at x = " << worstX;  // measured: 7e-8, one ulp of values near 1
+
+    // Exact where the reduction makes it so, and odd.
+    EXPECT_EQ (FastMath::sin (0.0f), 0.0f);
+    for (float x : { 0.5f, 1.5707964f, 3.1415927f, 4.712389f, 7.5f })
+        EXPECT_EQ (FastMath::sin (-x), -FastMath::sin (x)) << "x = " << x;
+}
+
 TEST (FastMath, ExpStaysWithinTwoUlpsOfTheLibraryOverTheRangeTanhUses)
 {
     std::int64_t worst = 0;

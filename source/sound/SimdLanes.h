@@ -1,0 +1,321 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// SSE2 is part of every x86-64 processor, so it needs no compiler flag; other
+// processors get plain four-element arrays, which the compiler may vectorise.
+// A build may define KORVU_LANES_USE_SSE2=0 to try the portable path on x86.
+#ifndef KORVU_LANES_USE_SSE2
+    #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+        #define KORVU_LANES_USE_SSE2 1
+    #else
+        #define KORVU_LANES_USE_SSE2 0
+    #endif
+#endif
+
+#if KORVU_LANES_USE_SSE2
+    #include <emmintrin.h>
+#endif
+
+namespace Korvu
+{
+
+/**
+    The number types the preview voices are written in, so one piece of DSP
+    code runs either on one voice (float, double, bool) or on four voices at
+    once (Float4, Double4, Mask4).
+
+    Every lane operation is the plain IEEE operation of its scalar twin
+    (no reciprocal estimates, no fused multiply-add), so lane i of a
+    four-lane result is bit for bit what the scalar code computes for the
+    voice in lane i.
+*/
+namespace Lanes
+{
+#if KORVU_LANES_USE_SSE2
+    /** A per-lane true/false, all bits set or clear, as SSE comparisons give it. */
+    struct Mask4
+    {
+        __m128 bits;
+    };
+
+    inline Mask4 operator&& (Mask4 a, Mask4 b) noexcept { return { _mm_and_ps (a.bits, b.bits) }; }
+    inline Mask4 operator|| (Mask4 a, Mask4 b) noexcept { return { _mm_or_ps (a.bits, b.bits) }; }
+    inline Mask4 operator!(Mask4 a) noexcept
+    {
+        return { _mm_xor_ps (a.bits, _mm_castsi128_ps (_mm_set1_epi32 (-1))) };
+    }
+    /** Bit i set for lane i. */
+    inline int laneBits (Mask4 m) noexcept { return _mm_movemask_ps (m.bits); }
+
+    struct Float4
+    {
+        Float4() noexcept : v (_mm_setzero_ps()) {}
+        Float4 (float x) noexcept : v (_mm_set1_ps (x)) {}  // NOLINT: literals broadcast as in scalar code
+        explicit Float4 (__m128 x) noexcept : v (x) {}
+
+        float lane (int i) const noexcept
+        {
+            alignas (16) float values[4];
+            _mm_store_ps (values, v);
+            return values[i];
+        }
+
+        void setLane (int i, float x) noexcept
+        {
+            alignas (16) float values[4];
+            _mm_store_ps (values, v);
+            values[i] = x;
+            v = _mm_load_ps (values);
+        }
+
+        void storeTo (float* destination) const noexcept { _mm_storeu_ps (destination, v); }
+        static Float4 loadFrom (const float* source) noexcept { return Float4 (_mm_loadu_ps (source)); }
+
+        __m128 v;
+    };
+
+    inline Float4 operator+ (Float4 a, Float4 b) noexcept { return Float4 (_mm_add_ps (a.v, b.v)); }
+    inline Float4 operator- (Float4 a, Float4 b) noexcept { return Float4 (_mm_sub_ps (a.v, b.v)); }
+    inline Float4 operator* (Float4 a, Float4 b) noexcept { return Float4 (_mm_mul_ps (a.v, b.v)); }
+    inline Float4 operator/ (Float4 a, Float4 b) noexcept { return Float4 (_mm_div_ps (a.v, b.v)); }
+    inline Float4 operator- (Float4 a) noexcept { return Float4 (_mm_xor_ps (a.v, _mm_set1_ps (-0.0f))); }
+    inline Mask4 operator< (Float4 a, Float4 b) noexcept { return { _mm_cmplt_ps (a.v, b.v) }; }
+    inline Mask4 operator<= (Float4 a, Float4 b) noexcept { return { _mm_cmple_ps (a.v, b.v) }; }
+    inline Mask4 operator> (Float4 a, Float4 b) noexcept { return { _mm_cmpgt_ps (a.v, b.v) }; }
+    inline Mask4 operator>= (Float4 a, Float4 b) noexcept { return { _mm_cmpge_ps (a.v, b.v) }; }
+    inline Mask4 operator== (Float4 a, Float4 b) noexcept { return { _mm_cmpeq_ps (a.v, b.v) }; }
+    inline Mask4 operator!= (Float4 a, Float4 b) noexcept { return { _mm_cmpneq_ps (a.v, b.v) }; }
+
+    inline Float4 select (Mask4 m, Float4 whenTrue, Float4 whenFalse) noexcept
+    {
+        return Float4 (_mm_or_ps (_mm_and_ps (m.bits, whenTrue.v), _mm_andnot_ps (m.bits, whenFalse.v)));
+    }
+
+    inline Float4 abs (Float4 a) noexcept { return Float4 (_mm_andnot_ps (_mm_set1_ps (-0.0f), a.v)); }
+
+    /** Toward zero, for |x| < 2^31. */
+    inline Float4 truncate (Float4 a) noexcept { return Float4 (_mm_cvtepi32_ps (_mm_cvttps_epi32 (a.v))); }
+
+    /** 2^n for integral n in [-126, 127]. */
+    inline Float4 powerOfTwo (Float4 n) noexcept
+    {
+        const __m128i exponent = _mm_add_epi32 (_mm_cvttps_epi32 (n.v), _mm_set1_epi32 (127));
+        return Float4 (_mm_castsi128_ps (_mm_slli_epi32 (exponent, 23)));
+    }
+
+    /** Four doubles in two SSE2 registers (lanes 0 and 1 in lo). */
+    struct Double4
+    {
+        Double4() noexcept : lo (_mm_setzero_pd()), hi (_mm_setzero_pd()) {}
+        Double4 (double x) noexcept : lo (_mm_set1_pd (x)), hi (_mm_set1_pd (x)) {}  // NOLINT: as Float4
+        Double4 (__m128d l, __m128d h) noexcept : lo (l), hi (h) {}
+
+        double lane (int i) const noexcept
+        {
+            alignas (16) double values[4];
+            _mm_store_pd (values, lo);
+            _mm_store_pd (values + 2, hi);
+            return values[i];
+        }
+
+        void setLane (int i, double x) noexcept
+        {
+            alignas (16) double values[4];
+            _mm_store_pd (values, lo);
+            _mm_store_pd (values + 2, hi);
+            values[i] = x;
+            lo = _mm_load_pd (values);
+            hi = _mm_load_pd (values + 2);
+        }
+
+        __m128d lo, hi;
+    };
+
+    inline Double4 operator+ (Double4 a, Double4 b) noexcept { return { _mm_add_pd (a.lo, b.lo), _mm_add_pd (a.hi, b.hi) }; }
+    inline Double4 operator- (Double4 a, Double4 b) noexcept { return { _mm_sub_pd (a.lo, b.lo), _mm_sub_pd (a.hi, b.hi) }; }
+    inline Double4 operator* (Double4 a, Double4 b) noexcept { return { _mm_mul_pd (a.lo, b.lo), _mm_mul_pd (a.hi, b.hi) }; }
+    inline Double4 operator/ (Double4 a, Double4 b) noexcept { return { _mm_div_pd (a.lo, b.lo), _mm_div_pd (a.hi, b.hi) }; }
+
+    /** Toward zero, for |x| < 2^31. */
+    inline Double4 truncate (Double4 a) noexcept
+    {
+        return { _mm_cvtepi32_pd (_mm_cvttpd_epi32 (a.lo)), _mm_cvtepi32_pd (_mm_cvttpd_epi32 (a.hi)) };
+    }
+
+    /** Rounded to nearest, as a (float) cast rounds. */
+    inline Float4 toFloat (Double4 a) noexcept
+    {
+        return Float4 (_mm_movelh_ps (_mm_cvtpd_ps (a.lo), _mm_cvtpd_ps (a.hi)));
+    }
+
+    inline Double4 toDouble (Float4 a) noexcept
+    {
+        return { _mm_cvtps_pd (a.v), _mm_cvtps_pd (_mm_movehl_ps (a.v, a.v)) };
+    }
+#else
+    struct Mask4
+    {
+        bool bits[4];
+    };
+
+    template <typename Op>
+    inline Mask4 eachMaskLane (Op op) noexcept
+    {
+        Mask4 m {};
+        for (int i = 0; i < 4; ++i)
+            m.bits[i] = op (i);
+        return m;
+    }
+
+    inline Mask4 operator&& (Mask4 a, Mask4 b) noexcept { return eachMaskLane ([&] (int i) { return a.bits[i] && b.bits[i]; }); }
+    inline Mask4 operator|| (Mask4 a, Mask4 b) noexcept { return eachMaskLane ([&] (int i) { return a.bits[i] || b.bits[i]; }); }
+    inline Mask4 operator!(Mask4 a) noexcept { return eachMaskLane ([&] (int i) { return ! a.bits[i]; }); }
+    inline int laneBits (Mask4 m) noexcept { return (m.bits[0] ? 1 : 0) | (m.bits[1] ? 2 : 0) | (m.bits[2] ? 4 : 0) | (m.bits[3] ? 8 : 0); }
+
+    /** Four of T with the operations lane by lane. */
+    template <typename T>
+    struct Array4
+    {
+        Array4() noexcept : v {} {}
+        Array4 (T x) noexcept : v { x, x, x, x } {}  // NOLINT: literals broadcast as in scalar code
+
+        T lane (int i) const noexcept { return v[i]; }
+        void setLane (int i, T x) noexcept { v[i] = x; }
+        void storeTo (T* destination) const noexcept { std::memcpy (destination, v, sizeof (v)); }
+        static Array4 loadFrom (const T* source) noexcept { return each ([&] (int i) { return source[i]; }); }
+
+        template <typename Op>
+        static Array4 each (Op op) noexcept
+        {
+            Array4 r;
+            for (int i = 0; i < 4; ++i)
+                r.v[i] = op (i);
+            return r;
+        }
+
+        T v[4];
+    };
+
+    using Float4 = Array4<float>;
+    using Double4 = Array4<double>;
+
+    template <typename T> inline Array4<T> operator+ (Array4<T> a, Array4<T> b) noexcept { return Array4<T>::each ([&] (int i) { return a.v[i] + b.v[i]; }); }
+    template <typename T> inline Array4<T> operator- (Array4<T> a, Array4<T> b) noexcept { return Array4<T>::each ([&] (int i) { return a.v[i] - b.v[i]; }); }
+    template <typename T> inline Array4<T> operator* (Array4<T> a, Array4<T> b) noexcept { return Array4<T>::each ([&] (int i) { return a.v[i] * b.v[i]; }); }
+    template <typename T> inline Array4<T> operator/ (Array4<T> a, Array4<T> b) noexcept { return Array4<T>::each ([&] (int i) { return a.v[i] / b.v[i]; }); }
+    template <typename T> inline Array4<T> operator+ (T a, Array4<T> b) noexcept { return Array4<T> (a) + b; }
+    template <typename T> inline Array4<T> operator+ (Array4<T> a, T b) noexcept { return a + Array4<T> (b); }
+    template <typename T> inline Array4<T> operator- (T a, Array4<T> b) noexcept { return Array4<T> (a) - b; }
+    template <typename T> inline Array4<T> operator- (Array4<T> a, T b) noexcept { return a - Array4<T> (b); }
+    template <typename T> inline Array4<T> operator* (T a, Array4<T> b) noexcept { return Array4<T> (a) * b; }
+    template <typename T> inline Array4<T> operator* (Array4<T> a, T b) noexcept { return a * Array4<T> (b); }
+    template <typename T> inline Array4<T> operator/ (T a, Array4<T> b) noexcept { return Array4<T> (a) / b; }
+    template <typename T> inline Array4<T> operator/ (Array4<T> a, T b) noexcept { return a / Array4<T> (b); }
+    inline Float4 operator- (Float4 a) noexcept { return Float4::each ([&] (int i) { return -a.v[i]; }); }
+
+    inline Mask4 operator< (Float4 a, Float4 b) noexcept { return eachMaskLane ([&] (int i) { return a.v[i] < b.v[i]; }); }
+    inline Mask4 operator<= (Float4 a, Float4 b) noexcept { return eachMaskLane ([&] (int i) { return a.v[i] <= b.v[i]; }); }
+    inline Mask4 operator> (Float4 a, Float4 b) noexcept { return eachMaskLane ([&] (int i) { return a.v[i] > b.v[i]; }); }
+    inline Mask4 operator>= (Float4 a, Float4 b) noexcept { return eachMaskLane ([&] (int i) { return a.v[i] >= b.v[i]; }); }
+    inline Mask4 operator== (Float4 a, Float4 b) noexcept { return eachMaskLane ([&] (int i) { return a.v[i] == b.v[i]; }); }
+    inline Mask4 operator!= (Float4 a, Float4 b) noexcept { return eachMaskLane ([&] (int i) { return a.v[i] != b.v[i]; }); }
+    inline Mask4 operator< (Float4 a, float b) noexcept { return a < Float4 (b); }
+    inline Mask4 operator<= (Float4 a, float b) noexcept { return a <= Float4 (b); }
+    inline Mask4 operator> (Float4 a, float b) noexcept { return a > Float4 (b); }
+    inline Mask4 operator>= (Float4 a, float b) noexcept { return a >= Float4 (b); }
+    inline Mask4 operator== (Float4 a, float b) noexcept { return a == Float4 (b); }
+
+    inline Float4 select (Mask4 m, Float4 whenTrue, Float4 whenFalse) noexcept
+    {
+        return Float4::each ([&] (int i) { return m.bits[i] ? whenTrue.v[i] : whenFalse.v[i]; });
+    }
+
+    inline Float4 abs (Float4 a) noexcept { return Float4::each ([&] (int i) { return std::abs (a.v[i]); }); }
+    inline Float4 truncate (Float4 a) noexcept { return Float4::each ([&] (int i) { return (float) (std::int32_t) a.v[i]; }); }
+    inline Double4 truncate (Double4 a) noexcept { return Double4::each ([&] (int i) { return (double) (std::int32_t) a.v[i]; }); }
+
+    inline Float4 powerOfTwo (Float4 n) noexcept
+    {
+        return Float4::each ([&] (int i) {
+            const auto bits = (std::uint32_t) ((std::int32_t) n.v[i] + 127) << 23;
+            float x;
+            std::memcpy (&x, &bits, sizeof (x));
+            return x;
+        });
+    }
+
+    inline Float4 toFloat (Double4 a) noexcept { return Float4::each ([&] (int i) { return (float) a.v[i]; }); }
+    inline Double4 toDouble (Float4 a) noexcept { return Double4::each ([&] (int i) { return (double) a.v[i]; }); }
+#endif
+
+    inline Float4& operator+= (Float4& a, Float4 b) noexcept { return a = a + b; }
+    inline Float4& operator-= (Float4& a, Float4 b) noexcept { return a = a - b; }
+    inline Float4& operator*= (Float4& a, Float4 b) noexcept { return a = a * b; }
+    inline Double4& operator+= (Double4& a, Double4 b) noexcept { return a = a + b; }
+
+    inline bool anyLane (Mask4 m) noexcept { return laneBits (m) != 0; }
+    inline bool allLanes (Mask4 m) noexcept { return laneBits (m) == 0xf; }
+    inline bool laneIsSet (Mask4 m, int i) noexcept { return (laneBits (m) >> i & 1) != 0; }
+
+    //==============================================================================
+    // The one-lane twins, so the same code compiles on plain float and double.
+    inline float select (bool m, float whenTrue, float whenFalse) noexcept { return m ? whenTrue : whenFalse; }
+    inline float abs (float a) noexcept { return std::abs (a); }
+    inline float truncate (float a) noexcept { return (float) (std::int32_t) a; }
+    inline double truncate (double a) noexcept { return (double) (long long) a; }
+    inline float toFloat (double a) noexcept { return (float) a; }
+    inline double toDouble (float a) noexcept { return (double) a; }
+    inline bool anyLane (bool m) noexcept { return m; }
+    inline bool allLanes (bool m) noexcept { return m; }
+    inline int laneBits (bool m) noexcept { return m ? 1 : 0; }
+    inline bool laneIsSet (bool m, int) noexcept { return m; }
+
+    inline float powerOfTwo (float n) noexcept
+    {
+        const auto bits = (std::uint32_t) ((std::int32_t) n + 127) << 23;
+        float x;
+        std::memcpy (&x, &bits, sizeof (x));
+        return x;
+    }
+
+    //==============================================================================
+    /** One voice at a time: the reference the four-lane path is held to. */
+    struct OneLane
+    {
+        using Float = float;
+        using Double = double;
+        using Mask = bool;
+        static constexpr int kSize = 1;
+    };
+
+    /** Four voices at a time. */
+    struct FourLanes
+    {
+        using Float = Float4;
+        using Double = Double4;
+        using Mask = Mask4;
+        static constexpr int kSize = 4;
+    };
+
+    /** Lane access that also works on the one-lane types. */
+    template <typename T>
+    inline auto laneOf (const T& lanes, int i) noexcept { return lanes.lane (i); }
+    inline float laneOf (float x, int) noexcept { return x; }
+    inline double laneOf (double x, int) noexcept { return x; }
+
+    /** Lanes from consecutive values: one for float, four for Float4. */
+    template <typename F>
+    inline F loadLanes (const float* values) noexcept { return F::loadFrom (values); }
+    template <>
+    inline float loadLanes<float> (const float* values) noexcept { return values[0]; }
+
+    template <typename T, typename V>
+    inline void setLaneOf (T& lanes, int i, V x) noexcept { lanes.setLane (i, x); }
+    inline void setLaneOf (float& lanes, int, float x) noexcept { lanes = x; }
+    inline void setLaneOf (double& lanes, int, double x) noexcept { lanes = x; }
+} // namespace Lanes
+
+} // namespace Korvu

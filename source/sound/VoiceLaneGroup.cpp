@@ -1,0 +1,63 @@
+#include "sound/VoiceLaneGroup.h"
+
+#include "sound/PresetRecipes.h"
+#include "sound/VoiceRenderLoop.h"
+
+namespace Korvu
+{
+
+void VoiceLaneGroup::add (BoutiqueVoice& voice) noexcept
+{
+    jassert (! isFull());
+    voices[(size_t) count++] = &voice;
+}
+
+void VoiceLaneGroup::renderAndEmpty (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    using Lanes::FourLanes;
+
+    if (isEmpty() || buffer.getNumChannels() < 1)
+    {
+        count = 0;
+        return;
+    }
+
+    // Unused lanes keep the defaults: idle envelopes, so they never sound or draw noise.
+    BasicVoiceState<FourLanes> state;
+    EnvelopeLanes<FourLanes::Float> amplitude, modulation;
+
+    for (int lane = 0; lane < count; ++lane)
+    {
+        auto& voice = *voices[(size_t) lane];
+        const auto intoLane = [lane] (auto& lanes, const auto& one) { Lanes::setLaneOf (lanes, lane, one); };
+        VoiceState::forEachField (state, voice.state, intoLane);
+        EnvelopeLanes<float>::forEachField (amplitude, voice.amplitudeEnvelope.running, intoLane);
+        EnvelopeLanes<float>::forEachField (modulation, voice.modulationEnvelope.running, intoLane);
+        state.noise[(size_t) lane] = voice.state.noise[0];
+    }
+
+    const VoiceOutput out { buffer.getWritePointer (0), buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr };
+    FourLanes::Mask sounding {};
+
+    PresetRecipes::withRecipe (voices[0]->getCapturedPreset(), [&] (auto recipe) {
+        sounding = VoiceRenderLoop::render<decltype (recipe)> (state, amplitude, modulation, out, startSample,
+                                                               startSample + numSamples);
+    });
+
+    for (int lane = 0; lane < count; ++lane)
+    {
+        auto& voice = *voices[(size_t) lane];
+        const auto fromLane = [lane] (const auto& lanes, auto& one) { one = Lanes::laneOf (lanes, lane); };
+        VoiceState::forEachField (state, voice.state, fromLane);
+        EnvelopeLanes<float>::forEachField (amplitude, voice.amplitudeEnvelope.running, fromLane);
+        EnvelopeLanes<float>::forEachField (modulation, voice.modulationEnvelope.running, fromLane);
+        voice.state.noise[0] = state.noise[(size_t) lane];
+
+        if (! Lanes::laneIsSet (sounding, lane))
+            voice.noteHasEnded();
+    }
+
+    count = 0;
+}
+
+} // namespace Korvu

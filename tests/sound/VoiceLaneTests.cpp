@@ -1,0 +1,353 @@
+#include "sound/FastMath.h"
+#include "sound/NoiseGenerator.h"
+#include "sound/OscillatorShapes.h"
+#include "sound/PreviewSynth.h"
+#include "sound/VoiceEnvelope.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <vector>
+
+using namespace Korvu;
+
+namespace
+{
+//==============================================================================
+// The math layer: lane i of a four-lane call must be the scalar call on lane i,
+// bit for bit, or the vector voices drift from the reference.
+template <typename Function>
+void expectLanesMatchScalar (const std::vector<float>& inputs, Function&& f, const char* name)
+{
+    for (size_t first = 0; first + 4 <= inputs.size(); first += 4)
+    {
+        const auto lanes = f (Lanes::Float4::loadFrom (&inputs[first]));
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const float x = inputs[first + (size_t) lane];
+            const float scalar = f (x);
+            const float vector = lanes.lane (lane);
+            ASSERT_EQ (std::memcmp (&scalar, &vector, sizeof (float)), 0)
+                << name << " (" << x << "): scalar " << scalar << ", lane " << vector;
+        }
+    }
+}
+
+std::vector<float> sweep (float lo, float hi, int count, std::initializer_list<float> extra)
+{
+    std::vector<float> values (extra);
+    for (int i = 0; i < count; ++i)
+        values.push_back (lo + (hi - lo) * (float) i / (float) (count - 1));
+    while (values.size() % 4 != 0)
+        values.push_back (lo);
+    return values;
+}
+
+TEST (VoiceLanes, MathOnFourLanesIsTheScalarMathLaneByLane)
+{
+    const float quarterPi = 0.785398163f;
+    expectLanesMatchScalar (sweep (-12.0f, 12.0f, 4001, { 0.625f, -0.625f, std::nextafter (0.625f, 0.0f), 10.0f, -10.0f, 0.0f, -0.0f, 1.0e-30f }),
+                            [] (auto x) { return FastMath::tanh (x); }, "tanh");
+    expectLanesMatchScalar (sweep (1.0e-4f, 1.5707f, 4001, { quarterPi, std::nextafter (quarterPi, 0.0f), std::nextafter (quarterPi, 1.0f) }),
+                            [] (auto x) { return FastMath::tanBelowHalfPi (x); }, "tan");
+    expectLanesMatchScalar (sweep (-8.0f, 16.0f, 8001, { 0.0f, -0.0f, quarterPi, 2.0f * quarterPi, 3.0f * quarterPi, 6.2831853f }),
+                            [] (auto x) { return FastMath::sin (x); }, "sin");
+    expectLanesMatchScalar (sweep (-0.5f, 1.5f, 4001, { 0.0f, 1.0f, 0.999f }),
+                            [] (auto t) { return OscillatorShapes::saw (t, decltype (t) (0.013f)); }, "saw");
+    expectLanesMatchScalar (sweep (0.0f, 0.999f, 4001, { 0.36f, 0.5f }),
+                            [] (auto t) { return OscillatorShapes::pulse (t, decltype (t) (0.02f), decltype (t) (0.36f)); }, "pulse");
+}
+
+// juce::Random's own numbers, so seeds saved before the voices had their own generator still give the same render.
+TEST (VoiceLanes, NoiseGeneratorDrawsWhatJuceRandomDraws)
+{
+    for (juce::int64 seed : { (juce::int64) 1, (juce::int64) 99, (juce::int64) 1234, (juce::int64) -7, (juce::int64) 0x7fffffffffffLL })
+    {
+        juce::Random reference (seed);
+        NoiseGenerator generator { seed };
+        for (int i = 0; i < 20000; ++i)
+            ASSERT_EQ (generator.nextFloat(), reference.nextFloat()) << "seed " << seed << ", draw " << i;
+    }
+}
+
+//==============================================================================
+// VoiceEnvelope replaces juce::ADSR in the voices: every stage change and
+// every value must stay as juce's was, or notes end on other samples.
+struct EnvelopeEvent
+{
+    int atSample;
+    enum Kind { noteOn, noteOff, quickRelease, reset } kind;
+};
+
+struct EnvelopeCase
+{
+    const char* name;
+    juce::ADSR::Parameters parameters;
+    std::vector<EnvelopeEvent> events;
+};
+
+std::vector<EnvelopeCase> envelopeCases()
+{
+    using P = juce::ADSR::Parameters;
+    using E = EnvelopeEvent;
+    return {
+        { "held through sustain, then released", P (0.003f, 0.05f, 0.4f, 0.02f), { { 0, E::noteOn }, { 4000, E::noteOff } } },
+        { "released during the attack", P (0.05f, 0.1f, 0.5f, 0.03f), { { 0, E::noteOn }, { 800, E::noteOff } } },
+        { "released during the decay", P (0.001f, 0.2f, 0.2f, 0.01f), { { 0, E::noteOn }, { 1500, E::noteOff } } },
+        { "quick release in mid-release", P (0.002f, 0.3f, 0.6f, 0.5f), { { 0, E::noteOn }, { 3000, E::noteOff }, { 4000, E::quickRelease } } },
+        { "quick release while held", P (0.28f, 1.4f, 0.84f, 1.25f), { { 0, E::noteOn }, { 2000, E::quickRelease } } },
+        { "no attack, no decay", P (0.0f, 0.0f, 0.7f, 0.01f), { { 0, E::noteOn }, { 500, E::noteOff } } },
+        { "no decay below full sustain", P (0.002f, 0.0f, 0.5f, 0.01f), { { 0, E::noteOn }, { 600, E::noteOff } } },
+        { "no release", P (0.002f, 0.01f, 0.5f, 0.0f), { { 0, E::noteOn }, { 900, E::noteOff } } },
+        { "retriggered mid-release, then cut", P (0.004f, 0.05f, 0.3f, 0.1f), { { 0, E::noteOn }, { 1000, E::noteOff }, { 2000, E::noteOn }, { 3500, E::reset } } },
+        { "framework defaults", P(), { { 0, E::noteOn }, { 7000, E::noteOff } } },
+    };
+}
+
+/** Applies an event as BoutiqueVoice does (releaseQuickly: a 25 ms release, then note off). */
+template <typename Envelope>
+void apply (Envelope& envelope, EnvelopeEvent::Kind kind)
+{
+    switch (kind)
+    {
+        case EnvelopeEvent::noteOn: envelope.noteOn(); break;
+        case EnvelopeEvent::noteOff: envelope.noteOff(); break;
+        case EnvelopeEvent::reset: envelope.reset(); break;
+        case EnvelopeEvent::quickRelease:
+        {
+            auto parameters = envelope.getParameters();
+            parameters.release = 0.025f;
+            envelope.setParameters (parameters);
+            envelope.noteOff();
+            break;
+        }
+    }
+}
+
+TEST (VoiceLanes, EnvelopeFollowsJuceAdsrSampleForSample)
+{
+    constexpr int length = 12000;
+
+    for (const auto& c : envelopeCases())
+    {
+        juce::ADSR reference;
+        VoiceEnvelope envelope;
+        reference.setSampleRate (44100.0);
+        envelope.setSampleRate (44100.0);
+        if (std::strcmp (c.name, "framework defaults") != 0)
+        {
+            reference.setParameters (c.parameters);
+            envelope.setParameters (c.parameters);
+        }
+
+        size_t next = 0;
+        for (int i = 0; i < length; ++i)
+        {
+            for (; next < c.events.size() && c.events[next].atSample == i; ++next)
+            {
+                apply (reference, c.events[next].kind);
+                apply (envelope, c.events[next].kind);
+            }
+            const float expected = reference.getNextSample();
+            ASSERT_EQ (envelope.getNextSample(), expected) << c.name << ", sample " << i;
+            ASSERT_EQ (envelope.isActive(), reference.isActive()) << c.name << ", sample " << i;
+        }
+    }
+}
+
+// Four different envelopes in the lanes of one: each lane runs its own
+// stages, and frozen lanes hold still.
+TEST (VoiceLanes, FourEnvelopesInLanesRunAsFourAlone)
+{
+    const auto cases = envelopeCases();
+    std::array<VoiceEnvelope, 4> alone;
+    EnvelopeLanes<Lanes::Float4> lanes;
+
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        alone[(size_t) lane].setSampleRate (48000.0);
+        alone[(size_t) lane].setParameters (cases[(size_t) lane].parameters);
+        alone[(size_t) lane].noteOn();
+    }
+
+    const auto load = [&] {
+        for (int lane = 0; lane < 4; ++lane)
+            EnvelopeLanes<float>::forEachField (lanes, alone[(size_t) lane].running,
+                                                [lane] (auto& many, const auto& one) { Lanes::setLaneOf (many, lane, one); });
+    };
+    load();
+
+    for (int i = 0; i < 10000; ++i)
+    {
+        if (i == 3000)
+        {
+            // Notes off in lanes 0 and 2; all lanes are reloaded from the single envelopes.
+            alone[0].noteOff();
+            alone[2].noteOff();
+            load();
+        }
+
+        lanes.advance();
+        for (int lane = 0; lane < 4; ++lane)
+            ASSERT_EQ (lanes.value.lane (lane), alone[(size_t) lane].getNextSample()) << "lane " << lane << ", sample " << i;
+    }
+
+    // Frozen lanes keep value and stage while the others move on.
+    const auto before = lanes;
+    lanes.freeze (Lanes::Float4 (0.0f) == Lanes::Float4 (0.0f));
+    for (int i = 0; i < 100; ++i)
+        lanes.advance();
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        EXPECT_EQ (lanes.value.lane (lane), before.value.lane (lane)) << "lane " << lane;
+        EXPECT_EQ (lanes.stage.lane (lane), before.stage.lane (lane)) << "lane " << lane;
+    }
+}
+
+//==============================================================================
+// The whole synthesiser: the same performance through the four-lane voices
+// and through the one-voice reference must sound the same.
+struct TimedMessage
+{
+    double seconds;
+    juce::MidiMessage message;
+};
+
+/** Seventy notes over three and a half seconds on several pitches and
+    velocities, ons and offs at odd times: at first so dense that voices are
+    stolen, later sparse enough that voices end on their own, mid-block,
+    beside others still sounding, and are used again. A preset change at
+    1.4 s (fading notes of the old preset share the block with new notes of
+    the next one). */
+std::vector<TimedMessage> densePerformance()
+{
+    std::vector<TimedMessage> messages;
+    juce::Random random (20240611);
+    for (int n = 0; n < 70; ++n)
+    {
+        const double on = n < 30 ? 0.0007 + 0.03 * n + 0.01 * random.nextDouble()
+                                 : 0.9 + 0.065 * (n - 30) + 0.02 * random.nextDouble();
+        const int note = 30 + random.nextInt (64);
+        const auto velocity = (juce::uint8) (10 + random.nextInt (118));
+        messages.push_back ({ on, juce::MidiMessage::noteOn (1, note, velocity) });
+        if (n % 5 != 4)
+            messages.push_back ({ on + 0.05 + 0.6 * random.nextDouble(), juce::MidiMessage::noteOff (1, note) });
+    }
+    return messages;
+}
+
+struct Render
+{
+    juce::AudioBuffer<float> audio;
+    int activeVoicesAtEnd = 0;
+};
+
+Render renderPerformance (int preset, int changedPreset, VoiceRendering rendering, double sampleRate, int channels)
+{
+    PreviewSynth synth;
+    synth.prepare (sampleRate, 512);
+    synth.setVoiceRendering (rendering);
+    synth.setPreset ((InstrumentPreset) preset);
+    synth.setVoiceRandomSeeds (77);
+
+    const auto messages = densePerformance();
+    juce::AudioBuffer<float> audio (channels, (int) (4.5 * sampleRate));
+    audio.clear();
+
+    // Irregular host blocks: the voices' state crosses block and group boundaries.
+    const int blockSizes[] { 512, 100, 333, 1, 64, 1024 };
+    int block = 0;
+    for (int start = 0; start < audio.getNumSamples();)
+    {
+        const int count = juce::jmin (blockSizes[block++ % 6], audio.getNumSamples() - start);
+        if (start <= (int) (1.4 * sampleRate) && (int) (1.4 * sampleRate) < start + count)
+            synth.setPreset ((InstrumentPreset) changedPreset);
+
+        juce::MidiBuffer midi;
+        for (const auto& m : messages)
+        {
+            const int position = (int) (m.seconds * sampleRate);
+            if (position >= start && position < start + count)
+                midi.addEvent (m.message, position);  // the synthesiser reads positions in buffer samples
+        }
+        synth.renderNextBlock (audio, midi, start, count);
+        start += count;
+    }
+    return { std::move (audio), synth.getNumActiveVoices() };
+}
+
+double peakDifferenceDb (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    double worst = 0.0;
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            worst = std::max (worst, std::abs ((double) a.getSample (channel, i) - (double) b.getSample (channel, i)));
+    return worst > 0.0 ? 20.0 * std::log10 (worst) : -std::numeric_limits<double>::infinity();
+}
+
+struct LaneCase
+{
+    int preset;
+    int changedPreset;
+    double sampleRate;
+    int channels;
+};
+
+void PrintTo (const LaneCase& c, std::ostream* os)
+{
+    *os << "preset " << c.preset << " then " << c.changedPreset
+        << " at " << c.sampleRate << " Hz, " << c.channels << " channel(s)";
+}
+
+class FourLanesAgainstOneVoice : public ::testing::TestWithParam<LaneCase> {};
+
+TEST_P (FourLanesAgainstOneVoice, SoundsTheSameBelowMinus90Db)
+{
+    const auto& c = GetParam();
+    const auto lanes = renderPerformance (c.preset, c.changedPreset, VoiceRendering::fourLanes, c.sampleRate, c.channels);
+    const auto reference = renderPerformance (c.preset, c.changedPreset, VoiceRendering::oneVoiceAtATime, c.sampleRate, c.channels);
+
+    const float level = reference.audio.getMagnitude (0, 0, reference.audio.getNumSamples());
+    if (c.preset < kNumInstrumentPresets)
+    {
+        ASSERT_GT (level, 0.05f) << "the performance should be clearly audible";
+    }
+
+    const double difference = peakDifferenceDb (lanes.audio, reference.audio);
+    std::cout << "[ lanes    ] " << ::testing::PrintToString (c) << ": peak difference " << difference << " dBFS\n";
+    EXPECT_LT (difference, -90.0);
+    EXPECT_EQ (lanes.activeVoicesAtEnd, reference.activeVoicesAtEnd);
+}
+
+std::vector<LaneCase> everyLaneCase()
+{
+    std::vector<LaneCase> cases;
+    for (int preset = 0; preset < kNumInstrumentPresets; ++preset)
+        cases.push_back ({ preset, (preset + 3) % kNumInstrumentPresets, 48000.0, 2 });
+    // Mono, another rate, and an unknown preset number that plays silently.
+    cases.push_back ({ 1, 6, 44100.0, 1 });
+    cases.push_back ({ 4, 4, 44100.0, 2 });
+    cases.push_back ({ 9, 2, 48000.0, 2 });
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P (Presets, FourLanesAgainstOneVoice, ::testing::ValuesIn (everyLaneCase()));
+
+// With one preset throughout, the voices add up in the same order both ways:
+// the output is the same bit for bit.
+TEST (VoiceLanes, OnePresetThroughoutIsBitIdentical)
+{
+    for (int preset = 0; preset < kNumInstrumentPresets; ++preset)
+    {
+        const auto lanes = renderPerformance (preset, preset, VoiceRendering::fourLanes, 48000.0, 2);
+        const auto reference = renderPerformance (preset, preset, VoiceRendering::oneVoiceAtATime, 48000.0, 2);
+        for (int channel = 0; channel < 2; ++channel)
+            EXPECT_EQ (std::memcmp (lanes.audio.getReadPointer (channel), reference.audio.getReadPointer (channel),
+                                    sizeof (float) * (size_t) lanes.audio.getNumSamples()),
+                       0)
+                << PreviewSynth::getPresetDisplayName ((InstrumentPreset) preset) << ", channel " << channel;
+    }
+}
+} // namespace
