@@ -69,7 +69,7 @@ public:
         mainWindow->setLookAndFeel (&lookAndFeel);
         mainWindow->setUsingNativeTitleBar (true);
         mainWindow->setBackgroundColour (theme::bgMain);
-        mainWindow->setContentComponentSize (1140, 660);
+        // The window takes the editor's size: the layout at the scale the user last chose.
         mainWindow->centreWithSize (mainWindow->getWidth(), mainWindow->getHeight());
         mainWindow->setVisible (true);
 

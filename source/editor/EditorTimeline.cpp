@@ -1,4 +1,6 @@
-#include "editor/PluginEditor.h"
+#include "editor/KorvuPanel.h"
+
+#include "editor/ChordCardText.h"
 
 #include <cmath>
 
@@ -18,28 +20,49 @@ namespace
 } // namespace
 
 //==============================================================================
-float KorvuAudioProcessorEditor::getVirtualTimelineWidth() const
+float KorvuPanel::getVirtualTimelineWidth() const
 {
     if (timelineBounds.getWidth() <= 0 || timelineBounds.getHeight() <= 0)
         return 800.0f;
-    return juce::jmax ((float) clampedBars (processor) * kMinimumBarWidth, (float) timelineBounds.getWidth());
+    // Zoomed out the whole phrase fills the timeline; zoomed in, four bars do.
+    // Between the two the bar width moves geometrically, so each wheel step
+    // feels the same.
+    const float bars = (float) clampedBars (processor);
+    const float fitBarWidth = (float) timelineBounds.getWidth() / bars;
+    const float closeBarWidth = juce::jmax (fitBarWidth, (float) timelineBounds.getWidth() / kBarsInCloseView);
+    return bars * fitBarWidth * std::pow (closeBarWidth / fitBarWidth, timelineZoom);
 }
 
-float KorvuAudioProcessorEditor::getMaxScrollX() const
+void KorvuPanel::setTimelineZoom (float zoom, float anchorX)
+{
+    zoom = juce::jlimit (0.0f, 1.0f, zoom);
+    if (zoom == timelineZoom)
+        return;
+
+    // The beat under the anchor stays where it is.
+    const float fraction = (anchorX - (float) timelineBounds.getX() + scrollX) / getVirtualTimelineWidth();
+    timelineZoom = zoom;
+    scrollX = juce::jlimit (0.0f, getMaxScrollX(), fraction * getVirtualTimelineWidth() - (anchorX - (float) timelineBounds.getX()));
+    zoomSlider.setValue (zoom, juce::dontSendNotification);
+    rebuildCardLayouts();
+    repaintWholeWindow();
+}
+
+float KorvuPanel::getMaxScrollX() const
 {
     if (timelineBounds.isEmpty())
         return 0.0f;
     return juce::jmax (0.0f, getVirtualTimelineWidth() - (float) timelineBounds.getWidth());
 }
 
-double KorvuAudioProcessorEditor::screenXToBeat (float x) const
+double KorvuPanel::screenXToBeat (float x) const
 {
     const double totalBeats = clampedBars (processor) * 4.0;
     const double beat = (double) (x - (float) timelineBounds.getX() + scrollX) / (double) getVirtualTimelineWidth() * totalBeats;
     return juce::jlimit (0.0, totalBeats, beat);
 }
 
-int KorvuAudioProcessorEditor::computeDropInsertIndex (float x) const
+int KorvuPanel::computeDropInsertIndex (float x) const
 {
     for (size_t i = 0; i < cardLayouts.size(); ++i)
         if (x < cardLayouts[i].cardBounds.getCentreX())
@@ -47,7 +70,7 @@ int KorvuAudioProcessorEditor::computeDropInsertIndex (float x) const
     return (int) cardLayouts.size();
 }
 
-float KorvuAudioProcessorEditor::getDropIndicatorX (int index) const
+float KorvuPanel::getDropIndicatorX (int index) const
 {
     if (cardLayouts.empty())
         return (float) timelineBounds.getX();
@@ -58,7 +81,7 @@ float KorvuAudioProcessorEditor::getDropIndicatorX (int index) const
     return (cardLayouts[(size_t) index - 1].cardBounds.getRight() + cardLayouts[(size_t) index].cardBounds.getX()) * 0.5f;
 }
 
-void KorvuAudioProcessorEditor::rebuildCardLayouts()
+void KorvuPanel::rebuildCardLayouts()
 {
     cardLayouts.clear();  // keeps its capacity
     scrollTrackBounds = {};
@@ -80,11 +103,13 @@ void KorvuAudioProcessorEditor::rebuildCardLayouts()
     {
         const auto& event = eventsSnapshot[i];
         const float slotLeft = timeline.getX() - scrollX + (float) (event.startBeat / totalBeats * virtualWidth);
-        const float slotWidth = juce::jmax (28.0f, (float) (event.lengthBeats / totalBeats * virtualWidth));
+        const float slotWidth = (float) (event.lengthBeats / totalBeats * virtualWidth);
+        // Narrow cards give up some of the gap between them rather than their face.
+        const float inset = juce::jlimit (2.0f, 4.0f, slotWidth * 0.1f);
 
         CardLayout layout;
         layout.slot = (int) i;
-        layout.cardBounds = { slotLeft + 4.0f, cardTop, slotWidth - 8.0f, cardHeight };
+        layout.cardBounds = { slotLeft + inset, cardTop, slotWidth - 2.0f * inset, cardHeight };
         const float cardRight = layout.cardBounds.getRight();
         layout.lockIconBounds = { cardRight - 25.0f, cardTop + 8.0f, 18.0f, 18.0f };
         layout.playFromIconBounds = { cardRight - 46.0f, cardTop + 8.0f, 18.0f, 18.0f };
@@ -104,7 +129,7 @@ void KorvuAudioProcessorEditor::rebuildCardLayouts()
 }
 
 //==============================================================================
-void KorvuAudioProcessorEditor::hoverAt (juce::Point<float> p)
+void KorvuPanel::hoverAt (juce::Point<float> p)
 {
     int card = -1, lockIcon = -1, playFromIcon = -1, menuIcon = -1, resizeEdge = -1;
 
@@ -145,19 +170,19 @@ void KorvuAudioProcessorEditor::hoverAt (juce::Point<float> p)
     hoveredMenuIcon = menuIcon;
     hoveredResizeEdge = resizeEdge;
     if (changed)
-        repaint();
+        repaintWholeWindow();
 }
 
-void KorvuAudioProcessorEditor::clearHover()
+void KorvuPanel::clearHover()
 {
     const bool changed = hoveredCard >= 0 || hoveredLockIcon >= 0 || hoveredPlayFromIcon >= 0 || hoveredMenuIcon >= 0
                       || hoveredResizeEdge >= 0;
     hoveredCard = hoveredLockIcon = hoveredPlayFromIcon = hoveredMenuIcon = hoveredResizeEdge = -1;
     if (changed)
-        repaint();
+        repaintWholeWindow();
 }
 
-void KorvuAudioProcessorEditor::pressAt (juce::Point<float> p, bool isPopupMenuClick)
+void KorvuPanel::pressAt (juce::Point<float> p, bool isPopupMenuClick)
 {
     grabKeyboardFocus();  // keyboard playing keeps working after a click
 
@@ -176,7 +201,7 @@ void KorvuAudioProcessorEditor::pressAt (juce::Point<float> p, bool isPopupMenuC
         const float fraction = juce::jlimit (0.0f, 1.0f, (p.x - scrollTrackBounds.getX() - scrollThumbBounds.getWidth() * 0.5f) / travel);
         scrollX = fraction * getMaxScrollX();
         rebuildCardLayouts();
-        repaint();
+        repaintWholeWindow();
         return;
     }
 
@@ -187,7 +212,7 @@ void KorvuAudioProcessorEditor::pressAt (juce::Point<float> p, bool isPopupMenuC
             {
                 resizeSlot = layout.slot;
                 setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
-                repaint();
+                repaintWholeWindow();
                 return;
             }
     }
@@ -210,7 +235,7 @@ void KorvuAudioProcessorEditor::pressAt (juce::Point<float> p, bool isPopupMenuC
         else if (containsGrown (layout.playFromIconBounds, p, kIconHitMargin))
         {
             processor.triggerPlayFromSlot (slot);
-            repaint();
+            repaintWholeWindow();
         }
         else
         {
@@ -221,13 +246,13 @@ void KorvuAudioProcessorEditor::pressAt (juce::Point<float> p, bool isPopupMenuC
             pressPosition = p;
             isDraggingCard = false;
             dragSourceSlot = dropInsertIndex = -1;
-            repaint();
+            repaintWholeWindow();
         }
         return;
     }
 }
 
-void KorvuAudioProcessorEditor::dragTo (juce::Point<float> p)
+void KorvuPanel::dragTo (juce::Point<float> p)
 {
     if (isDraggingScrollbar)
     {
@@ -235,7 +260,7 @@ void KorvuAudioProcessorEditor::dragTo (juce::Point<float> p)
         const float fraction = juce::jlimit (0.0f, 1.0f, (p.x - scrollTrackBounds.getX() - scrollGrabOffset) / travel);
         scrollX = fraction * getMaxScrollX();
         rebuildCardLayouts();
-        repaint();
+        repaintWholeWindow();
     }
     else if (resizeSlot >= 0)
     {
@@ -253,18 +278,18 @@ void KorvuAudioProcessorEditor::dragTo (juce::Point<float> p)
             dragX = p.x;
             dropInsertIndex = computeDropInsertIndex (p.x);
             setMouseCursor (juce::MouseCursor::DraggingHandCursor);
-            repaint();
+            repaintWholeWindow();
         }
     }
     else if (isDraggingCard)
     {
         dragX = p.x;
         dropInsertIndex = computeDropInsertIndex (p.x);
-        repaint();
+        repaintWholeWindow();
     }
 }
 
-void KorvuAudioProcessorEditor::releaseAt (juce::uint32 nowMs)
+void KorvuPanel::releaseAt (juce::uint32 nowMs)
 {
     if (isDraggingCard)
     {
@@ -276,7 +301,7 @@ void KorvuAudioProcessorEditor::releaseAt (juce::uint32 nowMs)
         isDraggingCard = false;
         dragSourceSlot = dropInsertIndex = pressedSlot = -1;
         setMouseCursor (juce::MouseCursor::NormalCursor);
-        repaint();
+        repaintWholeWindow();
         return;
     }
 
@@ -285,7 +310,7 @@ void KorvuAudioProcessorEditor::releaseAt (juce::uint32 nowMs)
         // A quick tap rings on briefly instead of being cut off.
         processor.noteOffChordSlot (nowMs - pressTimeMs < 180);
         pressedSlot = -1;
-        repaint();
+        repaintWholeWindow();
     }
 
     if (isDraggingScrollbar || resizeSlot >= 0)
@@ -293,27 +318,32 @@ void KorvuAudioProcessorEditor::releaseAt (juce::uint32 nowMs)
         isDraggingScrollbar = false;
         resizeSlot = -1;
         setMouseCursor (juce::MouseCursor::NormalCursor);
-        repaint();
+        repaintWholeWindow();
     }
 }
 
-void KorvuAudioProcessorEditor::scrollByWheel (juce::Point<float> p, float deltaX, float deltaY)
+void KorvuPanel::scrollByWheel (juce::Point<float> p, float deltaX, float deltaY, bool zooms)
 {
     if (! timelineBounds.toFloat().contains (p))
         return;
-    if ((float) clampedBars (processor) * kMinimumBarWidth <= (float) timelineBounds.getWidth())
-        return;
 
     const float delta = std::abs (deltaY) < std::abs (deltaX) ? deltaX : deltaY;
+    if (zooms)
+    {
+        setTimelineZoom (timelineZoom + delta, p.x);
+        return;
+    }
+
+    if (getMaxScrollX() <= 0.0f)
+        return;
     scrollX = juce::jlimit (0.0f, getMaxScrollX(), scrollX - 220.0f * delta);
     rebuildCardLayouts();
-    repaint();
+    repaintWholeWindow();
 }
 
-void KorvuAudioProcessorEditor::autoScrollWhileDragging()
+void KorvuPanel::autoScrollWhileDragging()
 {
-    if (! isDraggingCard || timelineBounds.isEmpty()
-        || (float) clampedBars (processor) * kMinimumBarWidth <= (float) timelineBounds.getWidth())
+    if (! isDraggingCard || timelineBounds.isEmpty() || getMaxScrollX() <= 0.0f)
         return;
 
     const float left = (float) timelineBounds.getX();
@@ -332,17 +362,31 @@ void KorvuAudioProcessorEditor::autoScrollWhileDragging()
     }
 }
 
-//==============================================================================
-void KorvuAudioProcessorEditor::mouseMove (const juce::MouseEvent& event) { hoverAt (event.position); }
-// The pointer went onto a control or a menu, or out of the window: no mouseMove follows.
-void KorvuAudioProcessorEditor::mouseExit (const juce::MouseEvent&) { clearHover(); }
-void KorvuAudioProcessorEditor::mouseDown (const juce::MouseEvent& event) { pressAt (event.position, event.mods.isPopupMenu()); }
-void KorvuAudioProcessorEditor::mouseDrag (const juce::MouseEvent& event) { dragTo (event.position); }
-void KorvuAudioProcessorEditor::mouseUp (const juce::MouseEvent&) { releaseAt (juce::Time::getMillisecondCounter()); }
-
-void KorvuAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+juce::String KorvuPanel::getTooltip()
 {
-    scrollByWheel (event.position, wheel.deltaX, wheel.deltaY);
+    if (hoveredCard < 0 || (size_t) hoveredCard >= eventsSnapshot.size() || isDraggingCard || resizeSlot >= 0)
+        return {};
+    return ChordCardText::describe (eventsSnapshot[(size_t) hoveredCard], processor.preferFlatsForCurrentKey(), processor.getOctaveShift());
+}
+
+juce::Rectangle<int> KorvuPanel::getTooltipAnchorArea()
+{
+    if (hoveredCard < 0 || (size_t) hoveredCard >= cardLayouts.size())
+        return {};
+    return cardLayouts[(size_t) hoveredCard].cardBounds.getSmallestIntegerContainer();
+}
+
+//==============================================================================
+void KorvuPanel::mouseMove (const juce::MouseEvent& event) { hoverAt (event.position); }
+// The pointer went onto a control or a menu, or out of the window: no mouseMove follows.
+void KorvuPanel::mouseExit (const juce::MouseEvent&) { clearHover(); }
+void KorvuPanel::mouseDown (const juce::MouseEvent& event) { pressAt (event.position, event.mods.isPopupMenu()); }
+void KorvuPanel::mouseDrag (const juce::MouseEvent& event) { dragTo (event.position); }
+void KorvuPanel::mouseUp (const juce::MouseEvent&) { releaseAt (juce::Time::getMillisecondCounter()); }
+
+void KorvuPanel::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    scrollByWheel (event.position, wheel.deltaX, wheel.deltaY, event.mods.isCommandDown() || event.mods.isCtrlDown());
 }
 
 } // namespace Korvu
