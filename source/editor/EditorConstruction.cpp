@@ -406,6 +406,12 @@ void KorvuPanel::setUpControls()
     addChildComponent (clearTakeButton);
     clearTakeButton.setVisible (p.hasTake());
 
+    // A control is drawn again only when it changes itself; a repaint of the
+    // panel around it (the playhead passing, say) just copies its image.
+    for (auto* child : getChildren())
+        if (child != &tooltipWindow)
+            child->setBufferedToImage (true);
+
     // Last, so it lies over every other control when shown.
     addChildComponent (updateOverlay);
 }
@@ -442,6 +448,7 @@ void KorvuPanel::refreshSnapshots()
 void KorvuPanel::resized()
 {
     backdrop = {};
+    timelineLayer = {};
     const auto centred = [] (juce::Rectangle<int> slice, int w, int h) { return slice.withSizeKeepingCentre (w, h); };
 
     auto bounds = getLocalBounds();

@@ -119,6 +119,7 @@ void KorvuPanel::refreshFrame()
     if (dragging || signature != paintedStateSignature || popupClosed)
     {
         paintedStateSignature = signature;
+        timelineLayer = {};  // the octave, the arc or the spelling may have changed
         if (! tickRepaints.containsRectangle (getLocalBounds()))  // new snapshots may have asked already
             repaintWholeWindow();
     }
@@ -217,8 +218,8 @@ juce::Rectangle<float> KorvuPanel::cardArea (int slot) const
 {
     if (slot < 0 || (size_t) slot >= cardLayouts.size())
         return {};
-    // The outline and the resize handle reach a little past the card.
-    return cardLayouts[(size_t) slot].cardBounds.expanded (4.0f, 2.0f).getIntersection (timelineBounds.toFloat());
+    // The card's drop shadow reaches 10 px past it, 14 px below (see theme::drawHardwareCard).
+    return cardLayouts[(size_t) slot].cardBounds.expanded (10.0f).withTrimmedBottom (-4.0f).getIntersection (timelineBounds.toFloat());
 }
 
 juce::Rectangle<float> KorvuPanel::litNoteArea (size_t noteIndex) const

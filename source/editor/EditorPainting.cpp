@@ -2,7 +2,6 @@
 
 #include "editor/ChordCardText.h"
 #include "editor/ChordKeyMap.h"
-#include "editor/ChordNameFit.h"
 
 #include <cmath>
 
@@ -11,7 +10,6 @@ namespace Korvu
 namespace
 {
     constexpr float kRulerHeight = 28.0f;
-    constexpr float kNameFloorSize = 10.0f;  // the smallest chord name still read at a glance
 
     void drawModuleCardHeader (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& title)
     {
@@ -270,6 +268,68 @@ void KorvuPanel::paintTimeline (juce::Graphics& g)
         g.reduceClipRegion (clip);
     }
 
+    // The ruler, the cards at rest and the energy arc change only with the
+    // layout and the phrase: drawn once into an image at the display's scale.
+    const float scale = juce::jlimit (0.5f, 8.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    if (timelineLayer.isNull() || timelineLayerScale != scale)
+    {
+        timelineLayerScale = scale;
+        timelineLayer = juce::Image (juce::Image::ARGB, juce::roundToInt (t.getWidth() * scale), juce::roundToInt (t.getHeight() * scale), true);
+        juce::Graphics layer (timelineLayer);
+        layer.addTransform (juce::AffineTransform::translation (-t.getX(), -t.getY()).scaled (scale));
+        paintTimelineAtRest (layer);
+    }
+    g.drawImageTransformed (timelineLayer, juce::AffineTransform::scale (1.0f / scale).translated (t.getX(), t.getY()));
+
+    const int bars = juce::jlimit (1, 16, processor.getLengthBars());
+    const float virtualWidth = getVirtualTimelineWidth();
+    const double totalBeats = bars * 4.0;
+
+    const float pulse = 0.5f + 0.5f * (float) std::sin (0.012 * juce::Time::getMillisecondCounterHiRes());
+    const float strongPulse = 0.55f + 0.45f * pulse;
+    const float weakPulse = 0.18f + 0.14f * pulse;
+
+    // Over it, what is not at rest: cards lit, hovered or moving, and lit notes.
+    for (const auto& layout : cardLayouts)
+        if (! isCardAtRest (layout.slot) && layout.cardBounds.getRight() >= t.getX() && layout.cardBounds.getX() <= t.getRight())
+            paintCard (g, layout, strongPulse, weakPulse, true);
+
+    for (size_t i = 0; i < performedSnapshot.size() && i < litNotes.size(); ++i)
+    {
+        const auto& note = performedSnapshot[i];
+        if (! litNotes[i] || note.slotIndex < 0 || (size_t) note.slotIndex >= cardLayouts.size()
+            || (size_t) note.slotIndex >= eventsSnapshot.size() || ! isCardAtRest (note.slotIndex))
+            continue;
+        const auto& layout = cardLayouts[(size_t) note.slotIndex];
+        const auto well = getNoteWell (layout.cardBounds);
+        if (showsNotes (eventsSnapshot[(size_t) note.slotIndex], well))
+            paintLitNote (g, getNoteBar (eventsSnapshot[(size_t) note.slotIndex], well, note), stemColour (note.stem));
+    }
+
+    if (shown.playing)
+    {
+        const float x = t.getX() - scrollX + (float) juce::jlimit (0.0, 1.0, shown.playheadBeat / totalBeats) * virtualWidth;
+        g.setColour (juce::Colours::white.withAlpha (0.18f));
+        g.fillRect (x - 2.5f, t.getY() + kRulerHeight, 5.0f, t.getBottom() - 4.0f - (t.getY() + kRulerHeight));
+        g.setColour (juce::Colours::white.withAlpha (0.92f));
+        g.fillRect (x - 0.75f, t.getY() + kRulerHeight, 1.5f, t.getBottom() - 4.0f - (t.getY() + kRulerHeight));
+        const juce::Rectangle<float> marker (x - 3.5f, t.getBottom() - 14.0f, 7.0f, 11.0f);
+        fillRounded (g, marker, 2.0f, theme::bgWell);
+        outlineRounded (g, marker, 2.0f, 1.25f, juce::Colours::white);
+    }
+
+    paintCardDrag (g);
+
+    if (! scrollTrackBounds.isEmpty())
+    {
+        fillRounded (g, scrollTrackBounds, 3.0f, juce::Colour (0xFF18191E));
+        fillRounded (g, scrollThumbBounds, 3.0f, isDraggingScrollbar ? theme::accentAmber : juce::Colour (0xFF3A3C44));
+    }
+}
+
+void KorvuPanel::paintTimelineAtRest (juce::Graphics& g)
+{
+    const auto t = timelineBounds.toFloat();
     const int bars = juce::jlimit (1, 16, processor.getLengthBars());
     const float virtualWidth = getVirtualTimelineWidth();
     const float barWidth = virtualWidth / (float) bars;
@@ -302,37 +362,35 @@ void KorvuPanel::paintTimeline (juce::Graphics& g)
     g.setColour (juce::Colour (0xFF22232A));
     g.fillRect (t.getX() + 2.0f, t.getY() + kRulerHeight, t.getWidth() - 4.0f, 1.0f);
 
-    const float pulse = 0.5f + 0.5f * (float) std::sin (0.012 * juce::Time::getMillisecondCounterHiRes());
-    const float strongPulse = 0.55f + 0.45f * pulse;
-    const float weakPulse = 0.18f + 0.14f * pulse;
-
     for (const auto& layout : cardLayouts)
         if (layout.cardBounds.getRight() >= t.getX() && layout.cardBounds.getX() <= t.getRight())
-            paintCard (g, layout, strongPulse, weakPulse);
+            paintCard (g, layout, 0.0f, 0.0f, false);
 
     const auto arc = processor.getEnergyArc();
     if (arc != EnergyArc::Flat)
         paintEnergyArc (g, arc, t, virtualWidth, totalBeats);
+}
 
-    if (shown.playing)
-    {
-        const float x = t.getX() - scrollX + (float) juce::jlimit (0.0, 1.0, shown.playheadBeat / totalBeats) * virtualWidth;
-        g.setColour (juce::Colours::white.withAlpha (0.18f));
-        g.fillRect (x - 2.5f, t.getY() + kRulerHeight, 5.0f, t.getBottom() - 4.0f - (t.getY() + kRulerHeight));
-        g.setColour (juce::Colours::white.withAlpha (0.92f));
-        g.fillRect (x - 0.75f, t.getY() + kRulerHeight, 1.5f, t.getBottom() - 4.0f - (t.getY() + kRulerHeight));
-        const juce::Rectangle<float> marker (x - 3.5f, t.getBottom() - 14.0f, 7.0f, 11.0f);
-        fillRounded (g, marker, 2.0f, theme::bgWell);
-        outlineRounded (g, marker, 2.0f, 1.25f, juce::Colours::white);
-    }
+juce::Rectangle<float> KorvuPanel::getNameArea (juce::Rectangle<float> c)
+{
+    return { c.getX() + 2.0f, c.getY() + 24.0f, c.getWidth() - 4.0f, juce::jmin (c.getHeight() - 24.0f, 0.34f * c.getHeight()) };
+}
 
-    paintCardDrag (g);
+bool KorvuPanel::isCardAtRest (int slot) const
+{
+    return slot != hoveredCard && slot != shown.highlightedSlot && slot != shown.pendingSlot && slot != shown.heldSlot
+        && slot != hoveredResizeEdge && slot != resizeSlot && ! (isDraggingCard && slot == dragSourceSlot);
+}
 
-    if (! scrollTrackBounds.isEmpty())
-    {
-        fillRounded (g, scrollTrackBounds, 3.0f, juce::Colour (0xFF18191E));
-        fillRounded (g, scrollThumbBounds, 3.0f, isDraggingScrollbar ? theme::accentAmber : juce::Colour (0xFF3A3C44));
-    }
+bool KorvuPanel::showsNotes (const ChordEvent& event, juce::Rectangle<float> well)
+{
+    return well.getWidth() >= 24.0f && well.getHeight() >= 28.0f && event.lengthBeats > 0.05;
+}
+
+void KorvuPanel::paintLitNote (juce::Graphics& g, juce::Rectangle<float> bar, juce::Colour colour)
+{
+    fillRounded (g, bar.expanded (1.5f, 1.8f), 3.0f, colour.withAlpha (0.28f));
+    fillRounded (g, bar.expanded (0.0f, 0.4f), 1.5f, juce::Colours::white.interpolatedWith (colour, 0.35f));
 }
 
 void KorvuPanel::paintEnergyArc (juce::Graphics& g, EnergyArc arc, juce::Rectangle<float> t, float virtualWidth, double totalBeats)
@@ -365,7 +423,7 @@ void KorvuPanel::paintEnergyArc (juce::Graphics& g, EnergyArc arc, juce::Rectang
                   juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
-void KorvuPanel::paintCard (juce::Graphics& g, const CardLayout& layout, float strongPulse, float weakPulse)
+void KorvuPanel::paintCard (juce::Graphics& g, const CardLayout& layout, float strongPulse, float weakPulse, bool live)
 {
     const auto c = layout.cardBounds;
     const int slot = layout.slot;
@@ -373,7 +431,10 @@ void KorvuPanel::paintCard (juce::Graphics& g, const CardLayout& layout, float s
         return;
     const auto& event = eventsSnapshot[(size_t) slot];
 
-    if (isDraggingCard && slot == dragSourceSlot)
+    // At rest a card shows none of what the pointer, the playhead or the keys do to it.
+    const auto is = [live, slot] (int stateSlot) { return live && stateSlot == slot; };
+
+    if (live && isDraggingCard && slot == dragSourceSlot)
     {
         // The place the card was lifted from.
         fillRounded (g, c, 11.0f, theme::bgWell.withAlpha (0.82f));
@@ -381,14 +442,15 @@ void KorvuPanel::paintCard (juce::Graphics& g, const CardLayout& layout, float s
         return;
     }
 
-    const bool playing = shown.highlightedSlot == slot;
-    const bool queued = shown.pendingSlot == slot;
-    const bool held = shown.heldSlot == slot;  // by mouse or keyboard
+    const bool playing = is (shown.highlightedSlot);
+    const bool queued = is (shown.pendingSlot);
+    const bool held = is (shown.heldSlot);  // by mouse or keyboard
+    const bool hovered = is (hoveredCard);
     const bool highlighted = held || playing;
     const auto accent = held ? theme::stemBass : (queued ? theme::accentAmber : theme::accentEmber);
     theme::drawHardwareCard (g, c, 11.0f, true, highlighted, accent);
 
-    if (hoveredCard == slot && ! highlighted)
+    if (hovered && ! highlighted)
     {
         fillRounded (g, c.reduced (1.0f), 10.0f, juce::Colour (0x0AFFFFFF));
         outlineRounded (g, c.reduced (0.8f), 10.2f, 0.9f, juce::Colour (0x28FFFFFF));
@@ -408,10 +470,10 @@ void KorvuPanel::paintCard (juce::Graphics& g, const CardLayout& layout, float s
     if (c.getWidth() >= 76.0f)
     {
         const auto icon = layout.menuIconBounds;
-        const bool iconHovered = hoveredMenuIcon == slot;
+        const bool iconHovered = is (hoveredMenuIcon);
         if (iconHovered)
             fillRounded (g, icon, 4.5f, juce::Colour (0x18FFFFFF));
-        g.setColour (iconHovered ? theme::textPrimary : (hoveredCard == slot ? theme::textRow : faint));
+        g.setColour (iconHovered ? theme::textPrimary : (hovered ? theme::textRow : faint));
         for (float dx : { -4.0f, 0.0f, 4.0f })
             g.fillEllipse (icon.getCentreX() + dx - 1.2f, icon.getCentreY() - 1.2f, 2.4f, 2.4f);
     }
@@ -419,7 +481,7 @@ void KorvuPanel::paintCard (juce::Graphics& g, const CardLayout& layout, float s
     if (c.getWidth() >= 52.0f)
     {
         const auto icon = layout.playFromIconBounds;
-        const bool iconHovered = hoveredPlayFromIcon == slot;
+        const bool iconHovered = is (hoveredPlayFromIcon);
         juce::Colour colour = faint;
         juce::Colour background = juce::Colours::transparentBlack;
         if (queued)
@@ -456,7 +518,7 @@ void KorvuPanel::paintCard (juce::Graphics& g, const CardLayout& layout, float s
         const float w = lockArea.getWidth(), h = lockArea.getHeight();
         const auto centre = lockArea.getCentre();
         const juce::Rectangle<float> body (centre.x - 0.34f * w, centre.y - 0.04f * h, 0.68f * w, 0.48f * h);
-        const auto colour = event.locked ? theme::accentAmber : (hoveredLockIcon == slot ? theme::textPrimary : faint);
+        const auto colour = event.locked ? theme::accentAmber : (is (hoveredLockIcon) ? theme::textPrimary : faint);
         g.setColour (colour);
         if (event.locked)
             g.fillRoundedRectangle (body, 2.2f);
@@ -485,20 +547,15 @@ void KorvuPanel::paintCard (juce::Graphics& g, const CardLayout& layout, float s
     }
 
     {
-        const float nominalSize = c.getWidth() < 48.0f ? 12.5f : (c.getWidth() < 72.0f ? 15.5f : (c.getWidth() < 105.0f ? 20.0f : 25.0f));
-        const auto nameArea = juce::Rectangle<float> (c.getX() + 2.0f, c.getY() + 24.0f, c.getWidth() - 4.0f,
-                                                      juce::jmin (c.getHeight() - 24.0f, 0.34f * c.getHeight()));
-        const auto name = fitChordName (event.spec.getDisplayNameForms (processor.preferFlatsForCurrentKey()),
-                                        nameArea.getWidth() - (c.getWidth() >= 40.0f ? 8.0f : 0.0f), nominalSize, kNameFloorSize);
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (c.toNearestInt());  // the shortest name at the floor size may still be wider than a sliver of a card
-        drawTextIn (g, name.text, nameArea, playing || held ? juce::Colours::white : theme::textPrimary,
-                    theme::makeFont (name.fontSize, true), juce::Justification::centred);
+        drawTextIn (g, layout.name.text, getNameArea (c), playing || held ? juce::Colours::white : theme::textPrimary,
+                    theme::makeFont (layout.name.fontSize, true), juce::Justification::centred);
     }
 
     const auto well = getNoteWell (c);
-    if (well.getWidth() >= 24.0f && well.getHeight() >= 28.0f && event.lengthBeats > 0.05)
-        paintCardNotes (g, event, well);
+    if (showsNotes (event, well))
+        paintCardNotes (g, event, well, live);
 
     const int octaves = processor.getOctaveShift();
     if (c.getWidth() >= 68.0f && ! event.notes.empty())
@@ -525,7 +582,7 @@ void KorvuPanel::paintCard (juce::Graphics& g, const CardLayout& layout, float s
     drawTextIn (g, ChordCardText::shortLength (event.lengthBeats), { c.getX() + 4.0f, c.getBottom() - 6.0f - lengthHeight, c.getWidth() - 8.0f, lengthHeight },
                 theme::textMuted, theme::makeFont (9.2f, false), juce::Justification::centred);
 
-    if (! layout.resizeHandleBounds.isEmpty() && (hoveredResizeEdge == slot || resizeSlot == slot))
+    if (! layout.resizeHandleBounds.isEmpty() && (is (hoveredResizeEdge) || is (resizeSlot)))
     {
         const auto handle = layout.resizeHandleBounds;
         g.setColour (theme::accentAmber);
@@ -557,7 +614,7 @@ juce::Rectangle<float> KorvuPanel::getNoteBar (const ChordEvent& event, juce::Re
     return { x0, y - 1.4f, juce::jmax (3.0f, x1 - x0), 2.8f };
 }
 
-void KorvuPanel::paintCardNotes (juce::Graphics& g, const ChordEvent& event, juce::Rectangle<float> well)
+void KorvuPanel::paintCardNotes (juce::Graphics& g, const ChordEvent& event, juce::Rectangle<float> well, bool live)
 {
     fillRounded (g, well, 6.0f, theme::bgWell);
     outlineRounded (g, well.reduced (0.4f), 6.0f, 0.8f, juce::Colour (0xFF25262D));
@@ -570,15 +627,10 @@ void KorvuPanel::paintCardNotes (juce::Graphics& g, const ChordEvent& event, juc
             continue;
 
         const auto colour = stemColour (note.stem);
-        if (i < litNotes.size() && litNotes[i])
-        {
-            fillRounded (g, bar.expanded (1.5f, 1.8f), 3.0f, colour.withAlpha (0.28f));
-            fillRounded (g, bar.expanded (0.0f, 0.4f), 1.5f, juce::Colours::white.interpolatedWith (colour, 0.35f));
-        }
+        if (live && i < litNotes.size() && litNotes[i])
+            paintLitNote (g, bar, colour);
         else
-        {
             fillRounded (g, bar, 1.3f, colour.withAlpha (juce::jlimit (0.42f, 0.86f, (float) note.velocity / 118.0f)));
-        }
     }
 }
 

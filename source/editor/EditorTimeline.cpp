@@ -1,6 +1,7 @@
 #include "editor/KorvuPanel.h"
 
 #include "editor/ChordCardText.h"
+#include "editor/ChordNameFit.h"
 
 #include <cmath>
 
@@ -10,6 +11,7 @@ namespace
 {
     constexpr float kRulerHeight = 28.0f;
     constexpr float kIconHitMargin = 3.0f;
+    constexpr float kNameFloorSize = 10.0f;  // the smallest chord name still read at a glance
 
     bool containsGrown (juce::Rectangle<float> area, juce::Point<float> p, float margin)
     {
@@ -84,6 +86,7 @@ float KorvuPanel::getDropIndicatorX (int index) const
 void KorvuPanel::rebuildCardLayouts()
 {
     cardLayouts.clear();  // keeps its capacity
+    timelineLayer = {};
     scrollTrackBounds = {};
     scrollThumbBounds = {};
     if (timelineBounds.isEmpty() || eventsSnapshot.empty())
@@ -114,6 +117,10 @@ void KorvuPanel::rebuildCardLayouts()
         layout.lockIconBounds = { cardRight - 25.0f, cardTop + 8.0f, 18.0f, 18.0f };
         layout.playFromIconBounds = { cardRight - 46.0f, cardTop + 8.0f, 18.0f, 18.0f };
         layout.menuIconBounds = { layout.cardBounds.getX() + 8.0f, cardTop + 8.0f, 20.0f, 18.0f };
+        const auto c = layout.cardBounds;
+        const float nominalSize = c.getWidth() < 48.0f ? 12.5f : (c.getWidth() < 72.0f ? 15.5f : (c.getWidth() < 105.0f ? 20.0f : 25.0f));
+        layout.name = fitChordName (event.spec.getDisplayNameForms (processor.preferFlatsForCurrentKey()),
+                                    getNameArea (c).getWidth() - (c.getWidth() >= 40.0f ? 8.0f : 0.0f), nominalSize, kNameFloorSize);
         if (i + 1 < eventsSnapshot.size())
             layout.resizeHandleBounds = { slotLeft + slotWidth - 6.0f, cardTop, 12.0f, cardHeight };
         cardLayouts.push_back (layout);

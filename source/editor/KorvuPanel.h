@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/ChordNameFit.h"
 #include "export/MidiDragHandleComponent.h"
 #include "processor/PluginProcessor.h"
 #include "theme/OskelLookAndFeel.h"
@@ -51,6 +52,7 @@ public:
         juce::Rectangle<float> playFromIconBounds;
         juce::Rectangle<float> menuIconBounds;
         juce::Rectangle<float> resizeHandleBounds;  // empty for the last card
+        FittedChordName name;                        // as much of the chord's name as the card has room for
     };
 
     explicit KorvuPanel (KorvuAudioProcessor& processor);
@@ -203,8 +205,15 @@ private:
     void paintValueBox (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text, juce::Colour colour, bool bold, float size);
     void paintTimeline (juce::Graphics& g);
     void paintEnergyArc (juce::Graphics& g, EnergyArc arc, juce::Rectangle<float> timeline, float virtualWidth, double totalBeats);
-    void paintCard (juce::Graphics& g, const CardLayout& layout, float strongPulse, float weakPulse);
-    void paintCardNotes (juce::Graphics& g, const ChordEvent& event, juce::Rectangle<float> well);
+    /** The ruler, the cards as they look at rest and the energy arc. */
+    void paintTimelineAtRest (juce::Graphics& g);
+    bool isCardAtRest (int slot) const;
+    /** A card at rest shows none of the pointer's, playhead's or keys' effects on it. */
+    void paintCard (juce::Graphics& g, const CardLayout& layout, float strongPulse, float weakPulse, bool live);
+    void paintCardNotes (juce::Graphics& g, const ChordEvent& event, juce::Rectangle<float> well, bool live);
+    static juce::Rectangle<float> getNameArea (juce::Rectangle<float> card);
+    static bool showsNotes (const ChordEvent& event, juce::Rectangle<float> well);
+    static void paintLitNote (juce::Graphics& g, juce::Rectangle<float> bar, juce::Colour colour);
     void paintCardDrag (juce::Graphics& g);
     void paintBottomRack (juce::Graphics& g);
 
@@ -253,6 +262,8 @@ private:
 
     juce::Image backdrop;  // rebuilt after a layout change or on a new display scale
     float backdropScale = 0.0f;
+    juce::Image timelineLayer;  // the timeline at rest; rebuilt when the cards or the phrase change
+    float timelineLayerScale = 0.0f;
     std::uint64_t paintedStateSignature = 0;
     std::uint32_t snapshotRevision = 0;
     juce::String paintedCpuText;

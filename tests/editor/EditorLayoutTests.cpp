@@ -282,17 +282,19 @@ public:
         return true;
     }
 
-    /** Pixels that differ from a full repaint of the window as it is now. */
-    int pixelsDifferingFromAFullRepaint()
+    /** Where the window differs from a full repaint of it as it is now (empty when nowhere).
+        Anti-aliased edges cut by a repaint area's border may round a few levels
+        apart; anything left behind (a playhead, a lit note, a highlight) is far more. */
+    juce::Rectangle<int> areaDifferingFromAFullRepaint()
     {
         const auto full = panel.createComponentSnapshot (panel.getLocalBounds());
-        int differing = 0;
+        juce::Rectangle<int> differing;
         for (int y = 0; y < full.getHeight(); ++y)
             for (int x = 0; x < full.getWidth(); ++x)
             {
                 const auto a = full.getPixelAt (x, y), b = shown.getPixelAt (x, y);
-                if (std::abs (a.getRed() - b.getRed()) > 2 || std::abs (a.getGreen() - b.getGreen()) > 2 || std::abs (a.getBlue() - b.getBlue()) > 2)
-                    ++differing;
+                if (std::abs (a.getRed() - b.getRed()) > 12 || std::abs (a.getGreen() - b.getGreen()) > 12 || std::abs (a.getBlue() - b.getBlue()) > 12)
+                    differing = differing.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : differing.getUnion ({ x, y, 1, 1 });
             }
         return differing;
     }
@@ -345,7 +347,7 @@ TEST_F (EditorFixture, RepaintingOnlyWhatMovedShowsWhatAFullRepaintWould)
         for (int tick = 0; tick < 6; ++tick)
         {
             ticksThatPainted += window.tick() ? 1 : 0;
-            EXPECT_EQ (window.pixelsDifferingFromAFullRepaint(), 0) << "while it moves, tick " << tick;
+            EXPECT_EQ (window.areaDifferingFromAFullRepaint(), juce::Rectangle<int>()) << "while it moves, tick " << tick;
             playBlocks (3);  // about a tick's worth of audio
         }
         // Lit notes change only where notes start and end; the playhead moves on every tick.
@@ -353,7 +355,7 @@ TEST_F (EditorFixture, RepaintingOnlyWhatMovedShowsWhatAFullRepaintWould)
 
         c.stop();
         window.tick();
-        EXPECT_EQ (window.pixelsDifferingFromAFullRepaint(), 0) << "the window never showed it at rest";
+        EXPECT_EQ (window.areaDifferingFromAFullRepaint(), juce::Rectangle<int>()) << "the window never showed it at rest";
         window.tick();
         EXPECT_FALSE (window.tick()) << "a still window draws nothing more";
     }
