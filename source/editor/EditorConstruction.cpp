@@ -227,6 +227,8 @@ void KorvuPanel::setUpControls()
 
     // One control as tall as the boxes beside it: a number to drag sideways
     // (or click to type), its fill showing where the tempo sits in the range.
+    // A child first, so that its number box comes from the panel's look.
+    addAndMakeVisible (bpmSlider);
     bpmSlider.setSliderStyle (juce::Slider::LinearBar);
     bpmSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 0, 0);
     bpmSlider.setTextValueSuffix (" BPM");
@@ -240,7 +242,6 @@ void KorvuPanel::setUpControls()
     bpmSlider.setWantsKeyboardFocus (false);
     bpmSlider.setMouseClickGrabsKeyboardFocus (false);
     bpmSlider.onValueChange = [this] { processor.setBpm (bpmSlider.getValue()); };
-    addAndMakeVisible (bpmSlider);
 
     zoomSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     zoomSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);

@@ -122,7 +122,10 @@ protected:
         makeEditor();
         auto documentWindow = std::make_unique<juce::DocumentWindow> ("Korvu", juce::Colours::black, juce::DocumentWindow::allButtons);
         documentWindow->setUsingNativeTitleBar (true);
+        // As the app does: the window takes the size the editor asks for.
+        const auto size = pluginEditor->getBounds();
         documentWindow->setContentNonOwned (pluginEditor.get(), true);
+        documentWindow->setContentComponentSize (size.getWidth(), size.getHeight());
         documentWindow->centreWithSize (documentWindow->getWidth(), documentWindow->getHeight());
         window = std::move (documentWindow);
         showWindow();
