@@ -40,11 +40,11 @@ shoot() {
             "$APP" >/dev/null 2>&1 &
             app=$!
             for _ in $(seq 40); do
-                win=$(xdotool search --name "^Korvu$" 2>/dev/null | head -1 || true)
+                win=$(xdotool search --onlyvisible --name "^Korvu$" 2>/dev/null | head -1 || true)
                 [ -n "$win" ] && break
                 sleep 0.25
             done
-            sleep 2
+            sleep 3
             eval "$(xdotool getwindowgeometry --shell "$win")"
             # A point of the 1140 x 660 layout, in screen pixels.
             at() { echo "$(awk "BEGIN { printf \"%d %d\", $X + $1 * $SCALE, $Y + $2 * $SCALE }")"; }

@@ -25,6 +25,8 @@ public:
     /** Resizes the window to the panel at this scale and remembers it. */
     void setWindowScale (float scale);
     float getWindowScale() const noexcept { return windowScale; }
+    /** Back to the size last chosen, after a window squeezed the editor while it was built. */
+    void restoreRememberedSize() { setWindowScale (rememberedScale.getRemembered()); }
 
     KorvuPanel& getPanel() noexcept { return panel; }
 
