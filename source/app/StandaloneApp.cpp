@@ -8,6 +8,7 @@
 #include "app/PluginStateKeeper.h"
 #include "app/StandaloneSettings.h"
 #include "app/WindowStyle.h"
+#include "editor/PluginEditor.h"
 #include "theme/OskelLookAndFeel.h"
 #include "theme/Theme.h"
 
@@ -82,9 +83,19 @@ public:
         mainWindow->setLookAndFeel (&lookAndFeel);
         mainWindow->setUsingNativeTitleBar (true);
         mainWindow->setBackgroundColour (theme::bgMain);
-        mainWindow->setContentComponentSize (1140, 660);
-        mainWindow->centreWithSize (mainWindow->getWidth(), mainWindow->getHeight());
+        // The framework's window squeezes a resizable editor while it builds its
+        // frame; the editor then asks again for the size the user last chose,
+        // and the window follows it.
         mainWindow->setVisible (true);
+        juce::MessageManager::callAsync ([this]
+        {
+            if (mainWindow == nullptr)
+                return;
+            if (auto* holder = mainWindow->getPluginHolder(); holder != nullptr && holder->processor != nullptr)
+                if (auto* editor = dynamic_cast<KorvuAudioProcessorEditor*> (holder->processor->getActiveEditor()))
+                    editor->restoreRememberedSize();
+            mainWindow->centreWithSize (mainWindow->getWidth(), mainWindow->getHeight());
+        });
 
         if (auto* peer = mainWindow->getPeer())
             applyMacDarkWindowStyle (peer->getNativeHandle());

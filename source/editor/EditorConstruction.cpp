@@ -1,4 +1,4 @@
-#include "editor/PluginEditor.h"
+#include "editor/KorvuPanel.h"
 
 #include "app/AudioOutputCheck.h"
 #include "app/WindowStyle.h"
@@ -15,9 +15,10 @@ namespace
     }
 } // namespace
 
-KorvuAudioProcessorEditor::KorvuAudioProcessorEditor (KorvuAudioProcessor& p)
-    : AudioProcessorEditor (p),
-      processor (p),
+const char* const KorvuPanel::kRecordTooltip = "Record Live MIDI Performance (starts on first key/chord played; drag out when done)";
+
+KorvuPanel::KorvuPanel (KorvuAudioProcessor& p)
+    : processor (p),
       dragAllHandle (p, StemType::All, "DRAG MIDI", theme::accentAmber, false),
       dragChordsHandle (p, StemType::Chords, "CHORDS", theme::stemChords, true),
       dragBassHandle (p, StemType::Bass, "BASS", theme::stemBass, true),
@@ -41,7 +42,7 @@ KorvuAudioProcessorEditor::KorvuAudioProcessorEditor (KorvuAudioProcessor& p)
     juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
-KorvuAudioProcessorEditor::~KorvuAudioProcessorEditor()
+KorvuPanel::~KorvuPanel()
 {
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     if (keyWindow != nullptr)
@@ -57,7 +58,7 @@ KorvuAudioProcessorEditor::~KorvuAudioProcessorEditor()
 }
 
 //==============================================================================
-void KorvuAudioProcessorEditor::takeFocus()
+void KorvuPanel::takeFocus()
 {
     // The update card takes the keys while it is up.
     if (updateOverlay.isVisible())
@@ -66,7 +67,7 @@ void KorvuAudioProcessorEditor::takeFocus()
         grabKeyboardFocus();
 }
 
-void KorvuAudioProcessorEditor::globalFocusChanged (juce::Component* focusedComponent)
+void KorvuPanel::globalFocusChanged (juce::Component* focusedComponent)
 {
     // When a window is shown or comes back, the window system gives the focus
     // to the window itself (a standalone window wants it) or to the host's
@@ -76,7 +77,7 @@ void KorvuAudioProcessorEditor::globalFocusChanged (juce::Component* focusedComp
         takeFocus();
 }
 
-void KorvuAudioProcessorEditor::focusGained (FocusChangeType)
+void KorvuPanel::focusGained (FocusChangeType)
 {
     // The focus comes back when a dialog or another window that covered this
     // one has gone; what it covered is drawn again even where the window
@@ -84,7 +85,7 @@ void KorvuAudioProcessorEditor::focusGained (FocusChangeType)
     repaintWholeWindow();
 }
 
-int KorvuAudioProcessorEditor::countShownPopups() const
+int KorvuPanel::countShownPopups() const
 {
     // Menus and box lists open inside the editor as children of its own.
     int count = 0;
@@ -94,19 +95,13 @@ int KorvuAudioProcessorEditor::countShownPopups() const
     return count;
 }
 
-void KorvuAudioProcessorEditor::repaintWholeWindow()
-{
-    ++fullRepaintCount;
-    repaint();
-}
-
-void KorvuAudioProcessorEditor::regenerate()
+void KorvuPanel::regenerate()
 {
     processor.generateNewPhrase (0);
     refreshSnapshots();
 }
 
-void KorvuAudioProcessorEditor::addTextButton (juce::Button& button, const juce::String& componentId, const juce::String& tooltip)
+void KorvuPanel::addTextButton (juce::Button& button, const juce::String& componentId, const juce::String& tooltip)
 {
     if (componentId.isNotEmpty())
         button.setComponentID (componentId);
@@ -117,7 +112,7 @@ void KorvuAudioProcessorEditor::addTextButton (juce::Button& button, const juce:
     addAndMakeVisible (button);
 }
 
-void KorvuAudioProcessorEditor::addComboBox (juce::ComboBox& box, SettingId setting, std::function<void (int)> onChoose)
+void KorvuPanel::addComboBox (juce::ComboBox& box, SettingId setting, std::function<void (int)> onChoose)
 {
     const auto& row = Settings::info (setting);
     const auto labels = Settings::itemLabels (row);
@@ -136,7 +131,7 @@ void KorvuAudioProcessorEditor::addComboBox (juce::ComboBox& box, SettingId sett
     addAndMakeVisible (box);
 }
 
-void KorvuAudioProcessorEditor::addKnob (juce::Slider& knob, const juce::String& componentId, SettingId setting)
+void KorvuPanel::addKnob (juce::Slider& knob, const juce::String& componentId, SettingId setting)
 {
     const auto& row = Settings::info (setting);
     knob.setComponentID (componentId);
@@ -155,7 +150,7 @@ void KorvuAudioProcessorEditor::addKnob (juce::Slider& knob, const juce::String&
     addAndMakeVisible (knob);
 }
 
-void KorvuAudioProcessorEditor::setUpControls()
+void KorvuPanel::setUpControls()
 {
     auto& p = processor;
 
@@ -165,7 +160,7 @@ void KorvuAudioProcessorEditor::setUpControls()
     {
         startOrStopPlaying (playButton.getToggleState());
         takeFocus();
-        repaint();
+        repaintWholeWindow();
     };
     addTextButton (playButton, "play_dish_btn", "Play / Stop Phrase (Space)");
 
@@ -177,9 +172,9 @@ void KorvuAudioProcessorEditor::setUpControls()
         clearTakeButton.setVisible (processor.hasTake());
         resized();
         takeFocus();
-        repaint();
+        repaintWholeWindow();
     };
-    addTextButton (recordButton, "rec_dish_btn", recordTooltip);
+    addTextButton (recordButton, "rec_dish_btn", kRecordTooltip);
 
     loopButton.setClickingTogglesState (true);
     loopButton.setToggleState (p.isLooping(), juce::dontSendNotification);
@@ -231,17 +226,33 @@ void KorvuAudioProcessorEditor::setUpControls()
     };
     addTextButton (barsUpButton, {}, {});
 
-    bpmSlider.setSliderStyle (juce::Slider::LinearHorizontal);
-    bpmSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 64, 22);
+    // One control as tall as the boxes beside it: a number to drag sideways
+    // (or click to type), its fill showing where the tempo sits in the range.
+    // A child first, so that its number box comes from the panel's look.
+    addAndMakeVisible (bpmSlider);
+    bpmSlider.setSliderStyle (juce::Slider::LinearBar);
+    bpmSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 0, 0);
     bpmSlider.setTextValueSuffix (" BPM");
+    bpmSlider.setTextBoxIsEditable (true);
     bpmSlider.setSliderSnapsToMousePosition (false);
+    bpmSlider.setMouseDragSensitivity (400);
+    bpmSlider.setTooltip ("Tempo: drag sideways, or click to type a value");
     bpmSlider.setRange (Settings::info (SettingId::bpm).minimum, Settings::info (SettingId::bpm).maximum, 1.0);
     bpmSlider.setSkewFactorFromMidPoint (120.0);
     bpmSlider.setValue (p.getBpm(), juce::dontSendNotification);
     bpmSlider.setWantsKeyboardFocus (false);
     bpmSlider.setMouseClickGrabsKeyboardFocus (false);
     bpmSlider.onValueChange = [this] { processor.setBpm (bpmSlider.getValue()); };
-    addAndMakeVisible (bpmSlider);
+
+    zoomSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    zoomSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    zoomSlider.setRange (0.0, 1.0, 0.0);
+    zoomSlider.setDoubleClickReturnValue (true, 0.0);
+    zoomSlider.setTooltip ("Timeline zoom: from the whole phrase to four bars (Ctrl + mouse wheel over the timeline)");
+    zoomSlider.setWantsKeyboardFocus (false);
+    zoomSlider.setMouseClickGrabsKeyboardFocus (false);
+    zoomSlider.onValueChange = [this] { setTimelineZoom ((float) zoomSlider.getValue(), (float) timelineBounds.getCentreX()); };
+    addAndMakeVisible (zoomSlider);
 
     settingsButton.onClick = [this]
     {
@@ -324,7 +335,7 @@ void KorvuAudioProcessorEditor::setUpControls()
     {
         // While dragging only the setting moves; the phrase is regenerated on release.
         processor.setSpice ((float) spiceKnob.getValue());
-        repaint();
+        repaintWholeWindow();
     };
     spiceKnob.onDragEnd = [this]
     {
@@ -360,14 +371,14 @@ void KorvuAudioProcessorEditor::setUpControls()
     addComboBox (instrumentBox, SettingId::preset, [this] (int v)
                  {
                      processor.setInstrumentPreset (static_cast<InstrumentPreset> (v));
-                     repaint();
+                     repaintWholeWindow();
                  });
 
     addKnob (spaceKnob, "space_knob", SettingId::space);
     spaceKnob.onValueChange = [this]
     {
         processor.setSpace ((float) spaceKnob.getValue());
-        repaint();
+        repaintWholeWindow();
     };
 
     for (auto* handle : { &dragAllHandle, &dragChordsHandle, &dragBassHandle, &dragToplineHandle })
@@ -385,7 +396,7 @@ void KorvuAudioProcessorEditor::setUpControls()
         processor.clearRecordedTake();
         clearTakeButton.setVisible (false);
         dragAllHandle.repaint();
-        repaint();
+        repaintWholeWindow();
         takeFocus();
     };
     addChildComponent (clearTakeButton);
@@ -395,12 +406,18 @@ void KorvuAudioProcessorEditor::setUpControls()
     addChildComponent (audioOutputNotice);
     followAudioOutput();
 
+    // A control is drawn again only when it changes itself; a repaint of the
+    // panel around it (the playhead passing, say) just copies its image.
+    for (auto* child : getChildren())
+        if (child != &tooltipWindow)
+            child->setBufferedToImage (true);
+
     // Last, so it lies over every other control when shown.
     addChildComponent (updateOverlay);
 }
 
 //==============================================================================
-void KorvuAudioProcessorEditor::updateRecordButton()
+void KorvuPanel::updateRecordButton()
 {
     const int state = processor.getRecordingState();
     recordButton.setToggleState (state != KorvuAudioProcessor::kRecordingIdle, juce::dontSendNotification);
@@ -408,7 +425,7 @@ void KorvuAudioProcessorEditor::updateRecordButton()
     recordLayoutActive = state != KorvuAudioProcessor::kRecordingIdle;
 }
 
-void KorvuAudioProcessorEditor::refreshSnapshots()
+void KorvuPanel::refreshSnapshots()
 {
     snapshotRevision = processor.getContentRevision();
     eventsSnapshot = processor.getEventsSnapshot();
@@ -425,12 +442,13 @@ void KorvuAudioProcessorEditor::refreshSnapshots()
 
     scrollX = juce::jlimit (0.0f, juce::jmax (0.0f, getMaxScrollX()), scrollX);
     rebuildCardLayouts();
-    repaint();
+    repaintWholeWindow();
 }
 
-void KorvuAudioProcessorEditor::resized()
+void KorvuPanel::resized()
 {
     backdrop = {};
+    timelineLayer = {};
     const auto centred = [] (juce::Rectangle<int> slice, int w, int h) { return slice.withSizeKeepingCentre (w, h); };
 
     auto bounds = getLocalBounds();
@@ -523,6 +541,7 @@ void KorvuAudioProcessorEditor::resized()
     }
 
     timelineBounds = body.withTrimmedTop (10).withTrimmedBottom (20);
+    zoomSlider.setBounds (timelineBounds.getX() + 40, timelineBounds.getBottom() + 2, 120, 18);
 
     {
         auto area = harmonyModuleBounds.reduced (12, 0).withTrimmedTop (32).withTrimmedBottom (10);
@@ -580,12 +599,12 @@ void KorvuAudioProcessorEditor::resized()
 }
 
 //==============================================================================
-void KorvuAudioProcessorEditor::timerCallback()
+void KorvuPanel::timerCallback()
 {
     refreshFrame();
 }
 
-void KorvuAudioProcessorEditor::syncControlsFromProcessor()
+void KorvuPanel::syncControlsFromProcessor()
 {
     settingsRevision = processor.getSettingsRevision();
     const std::pair<juce::ComboBox*, SettingId> boxes[] {
@@ -606,164 +625,7 @@ void KorvuAudioProcessorEditor::syncControlsFromProcessor()
             knob->setValue (processor.getSetting (setting), juce::dontSendNotification);
 }
 
-bool KorvuAudioProcessorEditor::isAnimating() const
-{
-    // The playhead, the queued slot's pulse, lit notes and drags move by themselves.
-    // A tapped slot's loop rings on after its release with no slot held, and its
-    // lit notes move with it.
-    return processor.isPlaying() || processor.getPendingSlot() >= 0 || processor.getHeldSlot() >= 0
-           || processor.getHeldSlotBeat() >= 0.0 || isDraggingCard || resizeSlot >= 0 || isDraggingScrollbar
-           || processor.getRecordingState() != KorvuAudioProcessor::kRecordingIdle;
-}
-
-std::uint64_t KorvuAudioProcessorEditor::getPaintedStateSignature() const
-{
-    // Everything the frame draws that can change without the editor itself
-    // asking for a repaint (a host, the audio thread, the update service).
-    // Whether something moves is part of it: the frame after the last
-    // movement shows everything at rest.
-    const std::int64_t values[] {
-        isAnimating(),
-        processor.isPlaying(),
-        processor.getPendingSlot(),
-        processor.getHeldSlot(),
-        processor.getHeldSlotBeat() >= 0.0,
-        processor.getHighlightedSlot(),
-        processor.getLengthBars(),
-        processor.getOctaveShift(),
-        processor.getHistoryPositionOneBased(),
-        processor.getHistoryCount(),
-        (std::int64_t) processor.getEnergyArc(),
-        processor.preferFlatsForCurrentKey(),
-        processor.hasTake(),
-        processor.getUpdateService().isUpdateAvailable(),
-        updateOverlay.isVisible(),
-        recordLayoutActive,
-        // The rack writes each knob's value under it.
-        juce::roundToInt (spiceKnob.getValue() * 100.0), juce::roundToInt (spreadKnob.getValue() * 100.0),
-        juce::roundToInt (motionKnob.getValue() * 100.0), juce::roundToInt (feelKnob.getValue() * 100.0),
-        juce::roundToInt (spaceKnob.getValue() * 100.0),
-    };
-
-    std::uint64_t signature = 14695981039346656037ull;
-    for (const auto value : values)
-        signature = (signature ^ (std::uint64_t) value) * 1099511628211ull;
-    return signature;
-}
-
-juce::String KorvuAudioProcessorEditor::getCpuMeterText() const
-{
-    return "CPU " + juce::String (processor.getCpuLoad() * 100.0, 1) + "%";
-}
-
-bool KorvuAudioProcessorEditor::followAudioOutput()
-{
-    const auto problem = gStandaloneAudioOutputProblem != nullptr ? gStandaloneAudioOutputProblem() : juce::String();
-    const bool silent = problem.isNotEmpty();
-    if (silent)
-        audioOutputNotice.setTooltip (problem + " Click to choose a device in the Audio / MIDI settings.");
-    if (silent != audioOutputNotice.isVisible())
-    {
-        audioOutputNotice.setVisible (silent);
-        repaint (cpuMeterBounds);
-    }
-
-    // The device went while playing: the playhead would stand still under a lit Play.
-    if (silent && processor.isPlaying())
-        processor.setPlaying (false);
-    return ! silent;
-}
-
-void KorvuAudioProcessorEditor::startOrStopPlaying (bool play)
-{
-    const bool starts = play && followAudioOutput();
-    processor.setPlaying (starts);
-    playButton.setToggleState (starts, juce::dontSendNotification);
-}
-
-void KorvuAudioProcessorEditor::refreshFrame()
-{
-    // A host restoring its state changes the progression behind the window's back.
-    if (processor.getContentRevision() != snapshotRevision && ! isDraggingCard && resizeSlot < 0)
-    {
-        syncControlsFromProcessor();
-        refreshSnapshots();
-    }
-
-    autoScrollWhileDragging();
-    syncKeyboardHeldChord();
-    followAudioOutput();
-
-    // A menu, a box's list or a tooltip closed: what it covered is drawn again.
-    const int popups = countShownPopups();
-    const bool popupClosed = popups < shownPopupCount;
-    shownPopupCount = popups;
-
-    if (playButton.getToggleState() != processor.isPlaying())
-        playButton.setToggleState (processor.isPlaying(), juce::dontSendNotification);
-    if (syncButton.getToggleState() != processor.isHostSyncEnabled())
-        syncButton.setToggleState (processor.isHostSyncEnabled(), juce::dontSendNotification);
-
-    const int state = processor.getRecordingState();
-    const bool recorderBusy = state != KorvuAudioProcessor::kRecordingIdle;
-    if (recordButton.getToggleState() != recorderBusy)
-        recordButton.setToggleState (recorderBusy, juce::dontSendNotification);
-    if (recorderBusy)
-    {
-        juce::String text = "ARM";
-        if (state == KorvuAudioProcessor::kRecordingActive)
-        {
-            const int seconds = (int) processor.getRecordedSeconds();
-            text = juce::String::formatted ("%02d:%02d", seconds / 60, seconds % 60);
-        }
-        else if (state == KorvuAudioProcessor::kRecordingFull)
-        {
-            text = "FULL";
-        }
-        if (recordButton.getButtonText() != text)
-        {
-            recordButton.setButtonText (text);
-            recordButton.setTooltip (state == KorvuAudioProcessor::kRecordingFull
-                                         ? "The take is full (" + juce::String ((int) KorvuAudioProcessor::kMaxRecordedNotes)
-                                               + " notes) and stopped recording. Click to keep it."
-                                         : recordTooltip);
-        }
-    }
-
-    if (recorderBusy != recordLayoutActive)
-    {
-        recordLayoutActive = recorderBusy;
-        resized();
-    }
-
-    if (clearTakeButton.isVisible() != processor.hasTake())
-    {
-        clearTakeButton.setVisible (processor.hasTake());
-        dragAllHandle.repaint();
-    }
-
-    // Host automation moves the controls too.
-    if (processor.getSettingsRevision() != settingsRevision)
-        syncControlsFromProcessor();
-
-    if (! bpmSlider.isMouseButtonDown() && std::abs (bpmSlider.getValue() - processor.getBpm()) > 0.5)
-        bpmSlider.setValue (processor.getBpm(), juce::dontSendNotification);
-
-    // A still window costs next to nothing; a full frame takes milliseconds.
-    const auto signature = getPaintedStateSignature();
-    if (isAnimating() || signature != paintedStateSignature || popupClosed)
-    {
-        paintedStateSignature = signature;
-        repaintWholeWindow();
-    }
-    else if (auto cpuText = getCpuMeterText(); cpuText != paintedCpuText)
-    {
-        paintedCpuText = std::move (cpuText);
-        repaint (cpuMeterBounds);
-    }
-}
-
-void KorvuAudioProcessorEditor::parentHierarchyChanged()
+void KorvuPanel::parentHierarchyChanged()
 {
     listenToWindowKeys();
 
@@ -796,18 +658,19 @@ void KorvuAudioProcessorEditor::parentHierarchyChanged()
         }
 
     juce::Component::SafePointer<juce::DocumentWindow> safeWindow (window);
-    juce::Component::SafePointer<KorvuAudioProcessorEditor> safeEditor (this);
+    // The plug-in editor around this panel, sized for the chosen window scale.
+    juce::Component::SafePointer<juce::Component> safeEditor (getParentComponent() != nullptr ? getParentComponent() : this);
     juce::MessageManager::callAsync ([safeWindow, safeEditor]
     {
         if (safeWindow == nullptr || safeEditor == nullptr)
             return;
 
         const auto topLeft = safeWindow->getPosition();
+        const auto size = safeEditor->getBounds();
         safeWindow->setUsingNativeTitleBar (true);
         safeWindow->setBackgroundColour (theme::bgMain);
-        safeEditor->setSize (kWidth, kHeight);
         if (auto* resizable = dynamic_cast<juce::ResizableWindow*> (safeWindow.getComponent()))
-            resizable->setContentComponentSize (kWidth, kHeight);
+            resizable->setContentComponentSize (size.getWidth(), size.getHeight());
         if (topLeft.x < 1 || topLeft.y < 1)
             safeWindow->centreWithSize (safeWindow->getWidth(), safeWindow->getHeight());
         else
@@ -818,7 +681,7 @@ void KorvuAudioProcessorEditor::parentHierarchyChanged()
     });
 }
 
-juce::Component* KorvuAudioProcessorEditor::findControl (const juce::String& name)
+juce::Component* KorvuPanel::findControl (const juce::String& name)
 {
     const std::pair<const char*, juce::Component*> controls[] {
         { "playButton", &playButton }, { "recordButton", &recordButton }, { "loopButton", &loopButton },
@@ -834,7 +697,7 @@ juce::Component* KorvuAudioProcessorEditor::findControl (const juce::String& nam
         { "instrumentBox", &instrumentBox }, { "spaceKnob", &spaceKnob }, { "dragAllHandle", &dragAllHandle },
         { "dragChordsHandle", &dragChordsHandle }, { "dragBassHandle", &dragBassHandle },
         { "dragToplineHandle", &dragToplineHandle }, { "exportButton", &exportButton },
-        { "clearTakeButton", &clearTakeButton }, { "updateOverlay", &updateOverlay },
+        { "clearTakeButton", &clearTakeButton }, { "updateOverlay", &updateOverlay }, { "zoomSlider", &zoomSlider },
         { "audioOutputNotice", &audioOutputNotice },
     };
     for (const auto& [controlName, component] : controls)

@@ -1,11 +1,11 @@
-#include "editor/PluginEditor.h"
+#include "editor/KorvuPanel.h"
 
 #include "editor/ChordKeyMap.h"
 
 namespace Korvu
 {
 
-bool KorvuAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+bool KorvuPanel::keyPressed (const juce::KeyPress& key)
 {
     // The update card takes the keys while it is up.
     if (updateOverlay.isVisible())
@@ -16,7 +16,7 @@ bool KorvuAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     if (key.getKeyCode() == juce::KeyPress::spaceKey && ! mods.isAnyModifierKeyDown())
     {
         startOrStopPlaying (! processor.isPlaying());
-        repaint();
+        repaintWholeWindow();
         return true;
     }
 
@@ -33,35 +33,35 @@ bool KorvuAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
         keyboardHeldKeyCode = key.getKeyCode();
         keyboardHeldSlot = slot;
         processor.noteOnChordSlot (slot);
-        repaint();
+        repaintWholeWindow();
     }
     return true;
 }
 
-bool KorvuAudioProcessorEditor::keyStateChanged (bool)
+bool KorvuPanel::keyStateChanged (bool)
 {
     syncKeyboardHeldChord();
     return false;
 }
 
-bool KorvuAudioProcessorEditor::WindowKeys::focusIsOutsideEditor() const
+bool KorvuPanel::WindowKeys::focusIsOutsideEditor() const
 {
     // Keys from inside the editor have already passed through it on their way up.
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     return focused != &editor && ! editor.isParentOf (focused);
 }
 
-bool KorvuAudioProcessorEditor::WindowKeys::keyPressed (const juce::KeyPress& key, juce::Component*)
+bool KorvuPanel::WindowKeys::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
     return focusIsOutsideEditor() && editor.keyPressed (key);
 }
 
-bool KorvuAudioProcessorEditor::WindowKeys::keyStateChanged (bool isKeyDown, juce::Component*)
+bool KorvuPanel::WindowKeys::keyStateChanged (bool isKeyDown, juce::Component*)
 {
     return focusIsOutsideEditor() && editor.keyStateChanged (isKeyDown);
 }
 
-void KorvuAudioProcessorEditor::listenToWindowKeys()
+void KorvuPanel::listenToWindowKeys()
 {
     auto* window = getTopLevelComponent();
     if (window == this)
@@ -76,7 +76,7 @@ void KorvuAudioProcessorEditor::listenToWindowKeys()
         window->addKeyListener (&windowKeys);
 }
 
-void KorvuAudioProcessorEditor::syncKeyboardHeldChord()
+void KorvuPanel::syncKeyboardHeldChord()
 {
     if (keyboardHeldSlot < 0 || juce::KeyPress::isKeyCurrentlyDown (keyboardHeldKeyCode))
         return;
@@ -90,7 +90,7 @@ void KorvuAudioProcessorEditor::syncKeyboardHeldChord()
             keyboardHeldKeyCode = code;
             keyboardHeldSlot = slot;
             processor.noteOnChordSlot (slot);
-            repaint();
+            repaintWholeWindow();
             return;
         }
     }
@@ -98,7 +98,7 @@ void KorvuAudioProcessorEditor::syncKeyboardHeldChord()
     keyboardHeldKeyCode = 0;
     keyboardHeldSlot = -1;
     processor.noteOffChordSlot (false);
-    repaint();
+    repaintWholeWindow();
 }
 
 } // namespace Korvu

@@ -1,6 +1,7 @@
-#include "editor/PluginEditor.h"
+#include "editor/KorvuPanel.h"
 
 #include "app/WindowStyle.h"
+#include "editor/WindowScale.h"
 #include "export/MidiExportFlow.h"
 #include "export/MidiExporter.h"
 
@@ -19,6 +20,7 @@ namespace
         checkForUpdates = 24,
         autoCheckUpdates = 25,
         userGuide = 26,
+        firstWindowSize = 40,  // + index into WindowScale::kChoices
         firstStemChannel = 300  // + 16 x stem (chords, bass, topline) + channel - 1
     };
 
@@ -47,7 +49,7 @@ namespace
 } // namespace
 
 //==============================================================================
-juce::PopupMenu KorvuAudioProcessorEditor::buildSettingsMenu()
+juce::PopupMenu KorvuPanel::buildSettingsMenu()
 {
     auto& updates = processor.getUpdateService();
 
@@ -73,6 +75,8 @@ juce::PopupMenu KorvuAudioProcessorEditor::buildSettingsMenu()
         menu.addItem (audioMidiSettings, "Audio / MIDI Settings...");
     menu.addItem (exportPerformance, "Export Full Performance MIDI...");
     menu.addSubMenu ("MIDI Output Channels", buildStemChannelMenu());
+    if (onWindowScaleChosen != nullptr)
+        menu.addSubMenu ("Window Size", buildWindowSizeMenu());
     menu.addSeparator();
 
     menu.addSectionHeader ("Updates" + middleDot + "Korvu " + oskel::UpdateService::getInstalledVersionLabel());
@@ -87,7 +91,7 @@ juce::PopupMenu KorvuAudioProcessorEditor::buildSettingsMenu()
     return menu;
 }
 
-juce::PopupMenu KorvuAudioProcessorEditor::buildStemChannelMenu()
+juce::PopupMenu KorvuPanel::buildStemChannelMenu()
 {
     // A stem on its own channel can drive its own instrument in the host.
     juce::PopupMenu menu;
@@ -104,11 +108,25 @@ juce::PopupMenu KorvuAudioProcessorEditor::buildStemChannelMenu()
     return menu;
 }
 
-void KorvuAudioProcessorEditor::showSettingsMenu()
+juce::PopupMenu KorvuPanel::buildWindowSizeMenu()
+{
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&lookAndFeel);
+    const float current = getWindowScale != nullptr ? getWindowScale() : 1.0f;
+    for (size_t i = 0; i < WindowScale::kChoices.size(); ++i)
+    {
+        const float scale = WindowScale::kChoices[i];
+        menu.addItem (firstWindowSize + (int) i, juce::String (juce::roundToInt (scale * 100.0f)) + "%", true,
+                      std::abs (scale - current) < 0.005f);
+    }
+    return menu;
+}
+
+void KorvuPanel::showSettingsMenu()
 {
     auto menu = buildSettingsMenu();
 
-    juce::Component::SafePointer<KorvuAudioProcessorEditor> safeThis (this);
+    juce::Component::SafePointer<KorvuPanel> safeThis (this);
     theme::showOskelPopupMenu (menu, &settingsButton, settingsButton.getScreenBounds(), "settings_gear", [safeThis] (int result)
     {
         if (safeThis != nullptr && result > 0)
@@ -116,7 +134,7 @@ void KorvuAudioProcessorEditor::showSettingsMenu()
     });
 }
 
-void KorvuAudioProcessorEditor::handleSettingsResult (int result)
+void KorvuPanel::handleSettingsResult (int result)
 {
     switch (result)
     {
@@ -127,11 +145,16 @@ void KorvuAudioProcessorEditor::handleSettingsResult (int result)
         case checkForUpdates: updateOverlay.openAndCheck(); return;
         case autoCheckUpdates:
             processor.getUpdateService().setAutoCheckUpdates (! processor.getUpdateService().getAutoCheckUpdates());
-            repaint();
+            repaintWholeWindow();
             break;
         case userGuide: juce::URL (kUserGuideUrl).launchInDefaultBrowser(); break;
         default:
-            if (result >= firstStemChannel && result < firstStemChannel + 16 * kNumChannelStems)
+            if (result >= firstWindowSize && result < firstWindowSize + (int) WindowScale::kChoices.size())
+            {
+                if (onWindowScaleChosen != nullptr)
+                    onWindowScaleChosen (WindowScale::kChoices[(size_t) (result - firstWindowSize)]);
+            }
+            else if (result >= firstStemChannel && result < firstStemChannel + 16 * kNumChannelStems)
             {
                 const int index = result - firstStemChannel;
                 processor.setStemChannel (kChannelStems[index / 16], index % 16 + 1);
@@ -141,7 +164,7 @@ void KorvuAudioProcessorEditor::handleSettingsResult (int result)
     takeFocus();
 }
 
-void KorvuAudioProcessorEditor::openAudioSettings()
+void KorvuPanel::openAudioSettings()
 {
     if (gOpenStandaloneAudioSettings != nullptr)
         gOpenStandaloneAudioSettings();
@@ -149,10 +172,10 @@ void KorvuAudioProcessorEditor::openAudioSettings()
         optionsButtonRef->triggerClick();
 }
 
-void KorvuAudioProcessorEditor::confirmNewProgression()
+void KorvuPanel::confirmNewProgression()
 {
     // Starting over drops the undo history too, so it is asked for, not done on a stray click.
-    juce::Component::SafePointer<KorvuAudioProcessorEditor> safeThis (this);
+    juce::Component::SafePointer<KorvuPanel> safeThis (this);
     juce::AlertWindow::showAsync (juce::MessageBoxOptions()
                                       .withIconType (juce::MessageBoxIconType::QuestionIcon)
                                       .withTitle ("Start a New Progression?")
@@ -177,7 +200,7 @@ void KorvuAudioProcessorEditor::confirmNewProgression()
                                   });
 }
 
-void KorvuAudioProcessorEditor::showChordEditMenu (int slot, juce::Point<int> screenPosition)
+void KorvuPanel::showChordEditMenu (int slot, juce::Point<int> screenPosition)
 {
     if (slot < 0 || slot >= (int) eventsSnapshot.size())
         return;
@@ -185,7 +208,7 @@ void KorvuAudioProcessorEditor::showChordEditMenu (int slot, juce::Point<int> sc
     const auto suggestions = processor.getSuggestedChordsForCurrentKey();
     auto menu = buildChordEditMenu (slot, suggestions);
 
-    juce::Component::SafePointer<KorvuAudioProcessorEditor> safeThis (this);
+    juce::Component::SafePointer<KorvuPanel> safeThis (this);
     theme::showOskelPopupMenu (menu, this, juce::Rectangle<int> (screenPosition.x, screenPosition.y, 2, 2),
                                "chord_edit_" + juce::String (slot), [safeThis, slot, suggestions] (int result)
                                {
@@ -198,7 +221,7 @@ void KorvuAudioProcessorEditor::showChordEditMenu (int slot, juce::Point<int> sc
                                });
 }
 
-juce::PopupMenu KorvuAudioProcessorEditor::buildChordEditMenu (int slot, const std::vector<ChordSpec>& suggestions)
+juce::PopupMenu KorvuPanel::buildChordEditMenu (int slot, const std::vector<ChordSpec>& suggestions)
 {
     const auto event = eventsSnapshot[(size_t) slot];
     const bool flats = processor.preferFlatsForCurrentKey();
@@ -248,7 +271,7 @@ juce::PopupMenu KorvuAudioProcessorEditor::buildChordEditMenu (int slot, const s
     return menu;
 }
 
-void KorvuAudioProcessorEditor::handleChordEditResult (int slot, const std::vector<ChordSpec>& suggestions, int result)
+void KorvuPanel::handleChordEditResult (int slot, const std::vector<ChordSpec>& suggestions, int result)
 {
     // The slot and the suggestions were captured when the menu opened; the
     // processor checks the slot again against its own progression.
@@ -279,7 +302,7 @@ void KorvuAudioProcessorEditor::handleChordEditResult (int slot, const std::vect
 }
 
 //==============================================================================
-void KorvuAudioProcessorEditor::exportMidiWithDialog()
+void KorvuPanel::exportMidiWithDialog()
 {
     // The title and the proposed name follow what there is now; what is
     // written is decided when the dialogs have closed.
@@ -287,7 +310,7 @@ void KorvuAudioProcessorEditor::exportMidiWithDialog()
     const auto proposed = juce::File::getSpecialLocation (juce::File::userDesktopDirectory)
                               .getChildFile (MidiExporter::getExportFileName (take, processor.getBpm()));
 
-    juce::Component::SafePointer<KorvuAudioProcessorEditor> safeThis (this);
+    juce::Component::SafePointer<KorvuPanel> safeThis (this);
     MidiExportFlow::Dialogs dialogs;
     // Each dialog, as it closes, has the window drawn again: the window
     // system does not always ask for what a dialog covered (the file

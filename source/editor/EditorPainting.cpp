@@ -1,5 +1,6 @@
-#include "editor/PluginEditor.h"
+#include "editor/KorvuPanel.h"
 
+#include "editor/ChordCardText.h"
 #include "editor/ChordKeyMap.h"
 
 #include <cmath>
@@ -24,34 +25,6 @@ namespace
         g.setColour (colour);
         g.setFont (font);
         g.drawText (text, area, justification, false);
-    }
-
-    /** A length in beats with at most two decimals and no trailing zeros: 2b, 1.5b, 0.75b. */
-    juce::String lengthLabel (double beats)
-    {
-        auto text = juce::String (beats, 2);
-        if (text.containsChar ('.'))
-        {
-            text = text.trimCharactersAtEnd ("0");
-            text = text.trimCharactersAtEnd (".");
-        }
-        return text + "b";
-    }
-
-    juce::String noteName (int pitch)
-    {
-        static const char* const names[] { "C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B" };
-        return juce::String (names[pitch % 12]) + juce::String (pitch / 12 - 1);
-    }
-
-    int shiftIntoRange (int pitch, int octaves)
-    {
-        pitch += 12 * octaves;
-        while (pitch < 24)
-            pitch += 12;
-        while (pitch > 108)
-            pitch -= 12;
-        return pitch;
     }
 
     juce::Colour stemColour (StemType stem)
@@ -80,11 +53,11 @@ namespace
 } // namespace
 
 //==============================================================================
-void KorvuAudioProcessorEditor::paint (juce::Graphics& g)
+void KorvuPanel::paint (juce::Graphics& g)
 {
     // Everything that only the layout decides is drawn once into an image;
     // each of the 30 frames a second then draws just what can change.
-    const float scale = juce::jlimit (1.0f, 4.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const float scale = juce::jlimit (0.5f, 8.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     if (backdrop.isNull() || backdropScale != scale)
     {
         backdropScale = scale;
@@ -103,7 +76,7 @@ void KorvuAudioProcessorEditor::paint (juce::Graphics& g)
     paintBottomRack (g);
 }
 
-void KorvuAudioProcessorEditor::paintBackdrop (juce::Graphics& g)
+void KorvuPanel::paintBackdrop (juce::Graphics& g)
 {
     g.fillAll (theme::bgMain);
     {
@@ -120,15 +93,17 @@ void KorvuAudioProcessorEditor::paintBackdrop (juce::Graphics& g)
     const auto helpArea = juce::Rectangle<float> ((float) timelineBounds.getX() + 4.0f, (float) timelineBounds.getBottom() + 4.0f,
                                                   (float) timelineBounds.getWidth() - 8.0f, 13.0f);
     const auto dot = juce::String::fromUTF8 ("  \xe2\x80\xa2  ");
+    drawTextIn (g, "ZOOM", helpArea.withWidth (34.0f), theme::textMuted, theme::makeFont (9.0f, false).withExtraKerningFactor (0.1f),
+                juce::Justification::centredLeft);
     drawTextIn (g, "SPACE: PLAY/STOP" + dot + "HOLD A-L OR CARD: PLAY CHORD" + dot + "DRAG CARD: REORDER" + dot
-                       + "DRAG EDGE: RESIZE" + dot + "RIGHT-CLICK: EDIT",
-                helpArea, theme::textDim.brighter (0.18f), theme::makeFont (9.0f, false).withExtraKerningFactor (0.03f),
+                       + "DRAG EDGE: RESIZE" + dot + "RIGHT-CLICK: EDIT" + dot + "CTRL+WHEEL: ZOOM",
+                helpArea, theme::textMuted, theme::makeFont (9.0f, false).withExtraKerningFactor (0.03f),
                 juce::Justification::centredRight);
 
     paintBottomRackChrome (g);
 }
 
-void KorvuAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+void KorvuPanel::paintOverChildren (juce::Graphics& g)
 {
     if (! processor.getUpdateService().isUpdateAvailable() || updateOverlay.isVisible())
         return;
@@ -142,24 +117,23 @@ void KorvuAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     g.fillEllipse (x, y, 5.5f, 5.5f);
 }
 
-void KorvuAudioProcessorEditor::paintValueBox (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text,
+void KorvuPanel::paintValueBox (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text,
                                                juce::Colour colour, bool bold, float size)
 {
     const juce::Rectangle<float> box ((float) area.getX() + 2.0f, (float) area.getY() + 1.0f,
                                       (float) area.getWidth() - 4.0f, (float) area.getHeight() - 2.0f);
-    fillRounded (g, box, 5.0f, juce::Colour (0xFF111216));
+    fillRounded (g, box, 5.0f, theme::bgValueBox);
     outlineRounded (g, box.reduced (0.4f), 5.0f, 0.85f, juce::Colour (0xFF282930));
     drawTextIn (g, text, box, colour, theme::makeFont (size, bold).withExtraKerningFactor (bold ? 0.0f : 0.06f),
                 juce::Justification::centred);
 }
 
-void KorvuAudioProcessorEditor::paintHeaderChrome (juce::Graphics& g)
+void KorvuPanel::paintHeaderChrome (juce::Graphics& g)
 {
     if (! headerBounds.isEmpty())
     {
         const auto header = headerBounds.toFloat();
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF1E1E23), 0.0f, header.getY(),
-                                                 juce::Colour (0xFF19191E), 0.0f, header.getBottom(), false));
+        g.setGradientFill (juce::ColourGradient (theme::bgHeaderTop, 0.0f, header.getY(), theme::bgHeaderBot, 0.0f, header.getBottom(), false));
         g.fillRect (header);
         {
             juce::Graphics::ScopedSaveState state (g);
@@ -188,18 +162,18 @@ void KorvuAudioProcessorEditor::paintHeaderChrome (juce::Graphics& g)
     }
 }
 
-void KorvuAudioProcessorEditor::paintHeader (juce::Graphics& g)
+void KorvuPanel::paintHeader (juce::Graphics& g)
 {
     const int bars = processor.getLengthBars();
     const auto barsText = juce::String (bars) + (bars == 1 ? " BAR" : " BARS");
     paintValueBox (g, barsValueBounds, barsText, theme::textPrimary, false, 9.8f);
 
     if (! cpuMeterBounds.isEmpty() && ! audioOutputNotice.isVisible())
-        drawTextIn (g, getCpuMeterText(), cpuMeterBounds.toFloat(),
-                    theme::textDim, theme::makeFont (9.4f, false).withExtraKerningFactor (0.04f), juce::Justification::centredRight);
+        drawTextIn (g, paintedCpuText, cpuMeterBounds.toFloat(),
+                    theme::textMuted, theme::makeFont (9.4f, false).withExtraKerningFactor (0.04f), juce::Justification::centredRight);
 }
 
-void KorvuAudioProcessorEditor::paintPerformanceRowChrome (juce::Graphics& g)
+void KorvuPanel::paintPerformanceRowChrome (juce::Graphics& g)
 {
     if (! performanceStripBounds.isEmpty())
     {
@@ -222,7 +196,7 @@ void KorvuAudioProcessorEditor::paintPerformanceRowChrome (juce::Graphics& g)
     }
 }
 
-void KorvuAudioProcessorEditor::paintPerformanceRow (juce::Graphics& g)
+void KorvuPanel::paintPerformanceRow (juce::Graphics& g)
 {
     const int shift = processor.getOctaveShift();
     paintValueBox (g, octaveValueBounds, (shift > 0 ? "+" : "") + juce::String (shift),
@@ -233,7 +207,7 @@ void KorvuAudioProcessorEditor::paintPerformanceRow (juce::Graphics& g)
                 juce::Justification::centred);
 }
 
-void KorvuAudioProcessorEditor::paintBottomRackChrome (juce::Graphics& g)
+void KorvuPanel::paintBottomRackChrome (juce::Graphics& g)
 {
     if (bottomPanelBounds.isEmpty())
         return;
@@ -263,10 +237,10 @@ void KorvuAudioProcessorEditor::paintBottomRackChrome (juce::Graphics& g)
     drawTextIn (g, "ENGINE PRESET", { b.getX() + 2.0f, b.getY() - 16.0f, b.getWidth(), 13.0f }, theme::textMuted,
                 theme::makeFont (8.6f, false).withExtraKerningFactor (0.11f), juce::Justification::centredLeft);
     drawTextIn (g, "24-Voice Internal Preview", { b.getX() + 2.0f, b.getBottom() + 8.0f, b.getWidth(), 13.0f },
-                theme::textDim.brighter (0.15f), theme::makeFont (8.6f, false), juce::Justification::centredLeft);
+                theme::textMuted, theme::makeFont (8.6f, false), juce::Justification::centredLeft);
 }
 
-void KorvuAudioProcessorEditor::paintBottomRack (juce::Graphics& g)
+void KorvuPanel::paintBottomRack (juce::Graphics& g)
 {
     for (const auto& [knob, name] : getRackKnobs())
     {
@@ -277,13 +251,13 @@ void KorvuAudioProcessorEditor::paintBottomRack (juce::Graphics& g)
     }
 }
 
-std::array<std::pair<const juce::Slider*, const char*>, 5> KorvuAudioProcessorEditor::getRackKnobs() const
+std::array<std::pair<const juce::Slider*, const char*>, 5> KorvuPanel::getRackKnobs() const
 {
     return { { { &spiceKnob, "SPICE" }, { &spreadKnob, "SPREAD" }, { &motionKnob, "MOTION" }, { &feelKnob, "FEEL" }, { &spaceKnob, "SPACE" } } };
 }
 
 //==============================================================================
-void KorvuAudioProcessorEditor::paintTimeline (juce::Graphics& g)
+void KorvuPanel::paintTimeline (juce::Graphics& g)
 {
     const auto t = timelineBounds.toFloat();
 
@@ -294,6 +268,68 @@ void KorvuAudioProcessorEditor::paintTimeline (juce::Graphics& g)
         g.reduceClipRegion (clip);
     }
 
+    // The ruler, the cards at rest and the energy arc change only with the
+    // layout and the phrase: drawn once into an image at the display's scale.
+    const float scale = juce::jlimit (0.5f, 8.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    if (timelineLayer.isNull() || timelineLayerScale != scale)
+    {
+        timelineLayerScale = scale;
+        timelineLayer = juce::Image (juce::Image::ARGB, juce::roundToInt (t.getWidth() * scale), juce::roundToInt (t.getHeight() * scale), true);
+        juce::Graphics layer (timelineLayer);
+        layer.addTransform (juce::AffineTransform::translation (-t.getX(), -t.getY()).scaled (scale));
+        paintTimelineAtRest (layer);
+    }
+    g.drawImageTransformed (timelineLayer, juce::AffineTransform::scale (1.0f / scale).translated (t.getX(), t.getY()));
+
+    const int bars = juce::jlimit (1, 16, processor.getLengthBars());
+    const float virtualWidth = getVirtualTimelineWidth();
+    const double totalBeats = bars * 4.0;
+
+    const float pulse = 0.5f + 0.5f * (float) std::sin (0.012 * juce::Time::getMillisecondCounterHiRes());
+    const float strongPulse = 0.55f + 0.45f * pulse;
+    const float weakPulse = 0.18f + 0.14f * pulse;
+
+    // Over it, what is not at rest: cards lit, hovered or moving, and lit notes.
+    for (const auto& layout : cardLayouts)
+        if (! isCardAtRest (layout.slot) && layout.cardBounds.getRight() >= t.getX() && layout.cardBounds.getX() <= t.getRight())
+            paintCard (g, layout, strongPulse, weakPulse, true);
+
+    for (size_t i = 0; i < performedSnapshot.size() && i < litNotes.size(); ++i)
+    {
+        const auto& note = performedSnapshot[i];
+        if (! litNotes[i] || note.slotIndex < 0 || (size_t) note.slotIndex >= cardLayouts.size()
+            || (size_t) note.slotIndex >= eventsSnapshot.size() || ! isCardAtRest (note.slotIndex))
+            continue;
+        const auto& layout = cardLayouts[(size_t) note.slotIndex];
+        const auto well = getNoteWell (layout.cardBounds);
+        if (showsNotes (eventsSnapshot[(size_t) note.slotIndex], well))
+            paintLitNote (g, getNoteBar (eventsSnapshot[(size_t) note.slotIndex], well, note), stemColour (note.stem));
+    }
+
+    if (shown.playing)
+    {
+        const float x = t.getX() - scrollX + (float) juce::jlimit (0.0, 1.0, shown.playheadBeat / totalBeats) * virtualWidth;
+        g.setColour (juce::Colours::white.withAlpha (0.18f));
+        g.fillRect (x - 2.5f, t.getY() + kRulerHeight, 5.0f, t.getBottom() - 4.0f - (t.getY() + kRulerHeight));
+        g.setColour (juce::Colours::white.withAlpha (0.92f));
+        g.fillRect (x - 0.75f, t.getY() + kRulerHeight, 1.5f, t.getBottom() - 4.0f - (t.getY() + kRulerHeight));
+        const juce::Rectangle<float> marker (x - 3.5f, t.getBottom() - 14.0f, 7.0f, 11.0f);
+        fillRounded (g, marker, 2.0f, theme::bgWell);
+        outlineRounded (g, marker, 2.0f, 1.25f, juce::Colours::white);
+    }
+
+    paintCardDrag (g);
+
+    if (! scrollTrackBounds.isEmpty())
+    {
+        fillRounded (g, scrollTrackBounds, 3.0f, juce::Colour (0xFF18191E));
+        fillRounded (g, scrollThumbBounds, 3.0f, isDraggingScrollbar ? theme::accentAmber : juce::Colour (0xFF3A3C44));
+    }
+}
+
+void KorvuPanel::paintTimelineAtRest (juce::Graphics& g)
+{
+    const auto t = timelineBounds.toFloat();
     const int bars = juce::jlimit (1, 16, processor.getLengthBars());
     const float virtualWidth = getVirtualTimelineWidth();
     const float barWidth = virtualWidth / (float) bars;
@@ -320,61 +356,74 @@ void KorvuAudioProcessorEditor::paintTimeline (juce::Graphics& g)
             g.setColour (juce::Colour (0xFF191A20));
             g.drawVerticalLine (beatX, t.getY() + kRulerHeight, t.getBottom() - 2.0f);
         }
-        drawTextIn (g, "BAR " + juce::String (i + 1), { x + 10.0f, t.getY() + 7.0f, barWidth - 14.0f, 16.0f }, theme::textMuted,
+        drawTextIn (g, "BAR " + juce::String (i + 1), { x + 8.0f, t.getY() + 3.0f, barWidth - 10.0f, 13.0f }, theme::textMuted,
                     theme::makeFont (9.0f, false).withExtraKerningFactor (0.14f), juce::Justification::centredLeft);
     }
     g.setColour (juce::Colour (0xFF22232A));
     g.fillRect (t.getX() + 2.0f, t.getY() + kRulerHeight, t.getWidth() - 4.0f, 1.0f);
 
-    const float pulse = 0.5f + 0.5f * (float) std::sin (0.012 * juce::Time::getMillisecondCounterHiRes());
-    const float strongPulse = 0.55f + 0.45f * pulse;
-    const float weakPulse = 0.18f + 0.14f * pulse;
-
     for (const auto& layout : cardLayouts)
         if (layout.cardBounds.getRight() >= t.getX() && layout.cardBounds.getX() <= t.getRight())
-            paintCard (g, layout, strongPulse, weakPulse);
+            paintCard (g, layout, 0.0f, 0.0f, false);
 
     const auto arc = processor.getEnergyArc();
     if (arc != EnergyArc::Flat)
-    {
-        juce::Path curve;
-        for (int k = 0; k <= 96; ++k)
-        {
-            const double fraction = k / 96.0;
-            const float x = t.getX() - scrollX + (float) fraction * virtualWidth;
-            const float e = PerformanceEngine::evaluateEnergyArc (arc, fraction, fraction * totalBeats);
-            const float y = t.getY() + kRulerHeight + 14.0f + 46.0f * (1.0f - juce::jlimit (0.0f, 1.0f, (e - 0.58f) / 0.6f));
-            if (k == 0)
-                curve.startNewSubPath (x, y);
-            else
-                curve.lineTo (x, y);
-        }
-        g.setColour (theme::accentAmber.withAlpha (0.32f));
-        g.strokePath (curve, juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    }
-
-    if (processor.isPlaying())
-    {
-        const float x = t.getX() - scrollX + (float) juce::jlimit (0.0, 1.0, processor.getDisplayBeat() / totalBeats) * virtualWidth;
-        g.setColour (juce::Colours::white.withAlpha (0.18f));
-        g.fillRect (x - 2.5f, t.getY() + kRulerHeight, 5.0f, t.getBottom() - 4.0f - (t.getY() + kRulerHeight));
-        g.setColour (juce::Colours::white.withAlpha (0.92f));
-        g.fillRect (x - 0.75f, t.getY() + kRulerHeight, 1.5f, t.getBottom() - 4.0f - (t.getY() + kRulerHeight));
-        const juce::Rectangle<float> marker (x - 3.5f, t.getBottom() - 14.0f, 7.0f, 11.0f);
-        fillRounded (g, marker, 2.0f, theme::bgWell);
-        outlineRounded (g, marker, 2.0f, 1.25f, juce::Colours::white);
-    }
-
-    paintCardDrag (g);
-
-    if (! scrollTrackBounds.isEmpty())
-    {
-        fillRounded (g, scrollTrackBounds, 3.0f, juce::Colour (0xFF18191E));
-        fillRounded (g, scrollThumbBounds, 3.0f, isDraggingScrollbar ? theme::accentAmber : juce::Colour (0xFF3A3C44));
-    }
+        paintEnergyArc (g, arc, t, virtualWidth, totalBeats);
 }
 
-void KorvuAudioProcessorEditor::paintCard (juce::Graphics& g, const CardLayout& layout, float strongPulse, float weakPulse)
+juce::Rectangle<float> KorvuPanel::getNameArea (juce::Rectangle<float> c)
+{
+    return { c.getX() + 2.0f, c.getY() + 24.0f, c.getWidth() - 4.0f, juce::jmin (c.getHeight() - 24.0f, 0.34f * c.getHeight()) };
+}
+
+bool KorvuPanel::isCardAtRest (int slot) const
+{
+    return slot != hoveredCard && slot != shown.highlightedSlot && slot != shown.pendingSlot && slot != shown.heldSlot
+        && slot != hoveredResizeEdge && slot != resizeSlot && ! (isDraggingCard && slot == dragSourceSlot);
+}
+
+bool KorvuPanel::showsNotes (const ChordEvent& event, juce::Rectangle<float> well)
+{
+    return well.getWidth() >= 24.0f && well.getHeight() >= 28.0f && event.lengthBeats > 0.05;
+}
+
+void KorvuPanel::paintLitNote (juce::Graphics& g, juce::Rectangle<float> bar, juce::Colour colour)
+{
+    fillRounded (g, bar.expanded (1.5f, 1.8f), 3.0f, colour.withAlpha (0.28f));
+    fillRounded (g, bar.expanded (0.0f, 0.4f), 1.5f, juce::Colours::white.interpolatedWith (colour, 0.35f));
+}
+
+void KorvuPanel::paintEnergyArc (juce::Graphics& g, EnergyArc arc, juce::Rectangle<float> t, float virtualWidth, double totalBeats)
+{
+    // In its own lane along the bottom of the ruler, clear of the cards. Each
+    // point is the energy averaged over a beat, so accents within a beat show
+    // as a gentle rise rather than a zig-zag.
+    constexpr int kStepsPerBeat = 8;
+    const float laneTop = t.getY() + 16.0f, laneHeight = kRulerHeight - 19.0f;
+    const float pixelsPerBeat = virtualWidth / (float) totalBeats;
+
+    juce::Path curve;
+    for (int beat = 0; beat <= (int) totalBeats; ++beat)
+    {
+        float sum = 0.0f;
+        for (int step = 0; step < kStepsPerBeat; ++step)
+        {
+            const double position = juce::jmin (totalBeats, beat + (step + 0.5) / kStepsPerBeat - 0.5);
+            sum += PerformanceEngine::evaluateEnergyArc (arc, juce::jmax (0.0, position) / totalBeats, juce::jmax (0.0, position));
+        }
+        const float energy = juce::jlimit (0.0f, 1.0f, (sum / (float) kStepsPerBeat - 0.6f) / 0.55f);
+        const juce::Point<float> point (t.getX() - scrollX + (float) beat * pixelsPerBeat, laneTop + laneHeight * (1.0f - energy));
+        if (beat == 0)
+            curve.startNewSubPath (point);
+        else
+            curve.lineTo (point);
+    }
+    g.setColour (theme::accentAmber.withAlpha (0.5f));
+    g.strokePath (curve.createPathWithRoundedCorners (pixelsPerBeat),
+                  juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+void KorvuPanel::paintCard (juce::Graphics& g, const CardLayout& layout, float strongPulse, float weakPulse, bool live)
 {
     const auto c = layout.cardBounds;
     const int slot = layout.slot;
@@ -382,7 +431,10 @@ void KorvuAudioProcessorEditor::paintCard (juce::Graphics& g, const CardLayout& 
         return;
     const auto& event = eventsSnapshot[(size_t) slot];
 
-    if (isDraggingCard && slot == dragSourceSlot)
+    // At rest a card shows none of what the pointer, the playhead or the keys do to it.
+    const auto is = [live, slot] (int stateSlot) { return live && stateSlot == slot; };
+
+    if (live && isDraggingCard && slot == dragSourceSlot)
     {
         // The place the card was lifted from.
         fillRounded (g, c, 11.0f, theme::bgWell.withAlpha (0.82f));
@@ -390,14 +442,15 @@ void KorvuAudioProcessorEditor::paintCard (juce::Graphics& g, const CardLayout& 
         return;
     }
 
-    const bool playing = processor.isPlaying() && processor.getHighlightedSlot() == slot;
-    const bool queued = processor.getPendingSlot() == slot;
-    const bool held = processor.getHeldSlot() == slot;  // by mouse or keyboard
+    const bool playing = is (shown.highlightedSlot);
+    const bool queued = is (shown.pendingSlot);
+    const bool held = is (shown.heldSlot);  // by mouse or keyboard
+    const bool hovered = is (hoveredCard);
     const bool highlighted = held || playing;
     const auto accent = held ? theme::stemBass : (queued ? theme::accentAmber : theme::accentEmber);
     theme::drawHardwareCard (g, c, 11.0f, true, highlighted, accent);
 
-    if (hoveredCard == slot && ! highlighted)
+    if (hovered && ! highlighted)
     {
         fillRounded (g, c.reduced (1.0f), 10.0f, juce::Colour (0x0AFFFFFF));
         outlineRounded (g, c.reduced (0.8f), 10.2f, 0.9f, juce::Colour (0x28FFFFFF));
@@ -417,10 +470,10 @@ void KorvuAudioProcessorEditor::paintCard (juce::Graphics& g, const CardLayout& 
     if (c.getWidth() >= 76.0f)
     {
         const auto icon = layout.menuIconBounds;
-        const bool iconHovered = hoveredMenuIcon == slot;
+        const bool iconHovered = is (hoveredMenuIcon);
         if (iconHovered)
             fillRounded (g, icon, 4.5f, juce::Colour (0x18FFFFFF));
-        g.setColour (iconHovered ? theme::textPrimary : (hoveredCard == slot ? theme::textRow : faint));
+        g.setColour (iconHovered ? theme::textPrimary : (hovered ? theme::textRow : faint));
         for (float dx : { -4.0f, 0.0f, 4.0f })
             g.fillEllipse (icon.getCentreX() + dx - 1.2f, icon.getCentreY() - 1.2f, 2.4f, 2.4f);
     }
@@ -428,7 +481,7 @@ void KorvuAudioProcessorEditor::paintCard (juce::Graphics& g, const CardLayout& 
     if (c.getWidth() >= 52.0f)
     {
         const auto icon = layout.playFromIconBounds;
-        const bool iconHovered = hoveredPlayFromIcon == slot;
+        const bool iconHovered = is (hoveredPlayFromIcon);
         juce::Colour colour = faint;
         juce::Colour background = juce::Colours::transparentBlack;
         if (queued)
@@ -465,7 +518,7 @@ void KorvuAudioProcessorEditor::paintCard (juce::Graphics& g, const CardLayout& 
         const float w = lockArea.getWidth(), h = lockArea.getHeight();
         const auto centre = lockArea.getCentre();
         const juce::Rectangle<float> body (centre.x - 0.34f * w, centre.y - 0.04f * h, 0.68f * w, 0.48f * h);
-        const auto colour = event.locked ? theme::accentAmber : (hoveredLockIcon == slot ? theme::textPrimary : faint);
+        const auto colour = event.locked ? theme::accentAmber : (is (hoveredLockIcon) ? theme::textPrimary : faint);
         g.setColour (colour);
         if (event.locked)
             g.fillRoundedRectangle (body, 2.2f);
@@ -493,28 +546,24 @@ void KorvuAudioProcessorEditor::paintCard (juce::Graphics& g, const CardLayout& 
         g.strokePath (shackle, juce::PathStrokeType (1.35f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 
-    const float nameSize = c.getWidth() < 48.0f ? 12.5f : (c.getWidth() < 72.0f ? 15.5f : (c.getWidth() < 105.0f ? 20.0f : 25.0f));
-    g.setColour (playing || held ? juce::Colours::white : theme::textPrimary);
-    g.setFont (theme::makeFont (nameSize, true));
-    g.drawFittedText (event.spec.getDisplayName (processor.preferFlatsForCurrentKey()),
-                      juce::Rectangle<float> (c.getX() + 6.0f, c.getY() + 24.0f, c.getWidth() - 12.0f,
-                                              juce::jmin (c.getHeight() - 24.0f, 0.34f * c.getHeight())).toNearestInt(),
-                      juce::Justification::centred, 1, 0.65f);
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (c.toNearestInt());  // the shortest name at the floor size may still be wider than a sliver of a card
+        drawTextIn (g, layout.name.text, getNameArea (c), playing || held ? juce::Colours::white : theme::textPrimary,
+                    theme::makeFont (layout.name.fontSize, true), juce::Justification::centred);
+    }
 
-    const juce::Rectangle<float> well (c.getX() + 8.0f, c.getY() + 0.47f * c.getHeight(), c.getWidth() - 16.0f, 0.53f * c.getHeight() - 38.0f);
-    if (well.getWidth() >= 24.0f && well.getHeight() >= 28.0f && event.lengthBeats > 0.05)
-        paintCardNotes (g, event, well);
+    const auto well = getNoteWell (c);
+    if (showsNotes (event, well))
+        paintCardNotes (g, event, well, live);
 
     const int octaves = processor.getOctaveShift();
     if (c.getWidth() >= 68.0f && ! event.notes.empty())
     {
-        juce::StringArray names;
-        for (const auto& note : event.notes)
-            names.add (noteName (shiftIntoRange (note.pitch, octaves)));
         g.setColour (theme::textMuted);
         g.setFont (theme::makeFont (9.3f, false));
         const float h = juce::jmin (c.getHeight() - 12.0f, 14.0f);
-        g.drawFittedText (names.joinIntoString (" "),
+        g.drawFittedText (ChordCardText::noteNames (event, octaves),
                           juce::Rectangle<float> (c.getX() + 8.0f, c.getBottom() - 6.0f - juce::jmin (c.getHeight() - 12.0f, 30.0f), c.getWidth() - 16.0f, h).toNearestInt(),
                           juce::Justification::centred, 1, 0.75f);
     }
@@ -523,17 +572,17 @@ void KorvuAudioProcessorEditor::paintCard (juce::Graphics& g, const CardLayout& 
     {
         const juce::Rectangle<float> cap (c.getX() + 8.0f, c.getBottom() - 21.0f, 15.0f, 14.0f);
         const bool capHeld = held;  // by mouse or keyboard, like the rest of the card
-        fillRounded (g, cap, 3.5f, capHeld ? theme::stemBass.withAlpha (0.24f) : juce::Colour (0xFF121216));
+        fillRounded (g, cap, 3.5f, capHeld ? theme::stemBass.withAlpha (0.24f) : theme::bgValueBox);
         outlineRounded (g, cap.reduced (0.3f), 3.5f, 0.8f, capHeld ? theme::stemBass : juce::Colour (0xFF2E3038));
         drawTextIn (g, kChordKeyMap[(size_t) slot].label, cap, capHeld ? juce::Colours::white : theme::textMuted,
                     theme::makeFont (8.4f, true), juce::Justification::centred);
     }
 
     const float lengthHeight = juce::jmin (c.getHeight() - 12.0f, 13.0f);
-    drawTextIn (g, lengthLabel (event.lengthBeats), { c.getX() + 4.0f, c.getBottom() - 6.0f - lengthHeight, c.getWidth() - 8.0f, lengthHeight },
-                theme::textDim.brighter (0.35f), theme::makeFont (9.2f, false), juce::Justification::centred);
+    drawTextIn (g, ChordCardText::shortLength (event.lengthBeats), { c.getX() + 4.0f, c.getBottom() - 6.0f - lengthHeight, c.getWidth() - 8.0f, lengthHeight },
+                theme::textMuted, theme::makeFont (9.2f, false), juce::Justification::centred);
 
-    if (! layout.resizeHandleBounds.isEmpty() && (hoveredResizeEdge == slot || resizeSlot == slot))
+    if (! layout.resizeHandleBounds.isEmpty() && (is (hoveredResizeEdge) || is (resizeSlot)))
     {
         const auto handle = layout.resizeHandleBounds;
         g.setColour (theme::accentAmber);
@@ -542,53 +591,50 @@ void KorvuAudioProcessorEditor::paintCard (juce::Graphics& g, const CardLayout& 
     }
 }
 
-void KorvuAudioProcessorEditor::paintCardNotes (juce::Graphics& g, const ChordEvent& event, juce::Rectangle<float> well)
+juce::Rectangle<float> KorvuPanel::getNoteWell (juce::Rectangle<float> c)
+{
+    return { c.getX() + 8.0f, c.getY() + 0.47f * c.getHeight(), c.getWidth() - 16.0f, 0.53f * c.getHeight() - 38.0f };
+}
+
+juce::Rectangle<float> KorvuPanel::getNoteBar (const ChordEvent& event, juce::Rectangle<float> well, const PerformedNote& note) const
+{
+    const double chordStart = event.startBeat;
+    const double chordEnd = event.startBeat + event.lengthBeats;
+    const double start = juce::jmax (note.startBeat, chordStart);
+    const double end = juce::jmin (note.startBeat + note.lengthBeats, chordEnd);
+    if (note.slotIndex != event.index || end <= chordStart || start >= chordEnd)
+        return {};
+
+    const float innerX = well.getX() + 3.0f;
+    const float innerWidth = well.getWidth() - 6.0f;
+    const float x0 = innerX + (float) ((start - chordStart) / event.lengthBeats) * innerWidth;
+    const float x1 = innerX + (float) ((end - chordStart) / event.lengthBeats) * innerWidth;
+    const float n = juce::jlimit (0.0f, 1.0f, (float) (note.pitch - 12 * processor.getOctaveShift() - 34) / 54.0f);
+    const float y = well.getBottom() - 5.0f - n * (well.getHeight() - 10.0f);
+    return { x0, y - 1.4f, juce::jmax (3.0f, x1 - x0), 2.8f };
+}
+
+void KorvuPanel::paintCardNotes (juce::Graphics& g, const ChordEvent& event, juce::Rectangle<float> well, bool live)
 {
     fillRounded (g, well, 6.0f, theme::bgWell);
     outlineRounded (g, well.reduced (0.4f), 6.0f, 0.8f, juce::Colour (0xFF25262D));
 
-    const double chordStart = event.startBeat;
-    const double chordEnd = event.startBeat + event.lengthBeats;
-    const float innerX = well.getX() + 3.0f;
-    const float innerWidth = well.getWidth() - 6.0f;
-    const int octaves = processor.getOctaveShift();
-
-    const bool playing = processor.isPlaying();
-    const double playhead = processor.getDisplayBeat();
-    const double heldBeat = processor.getHeldSlotBeat();
-
-    for (const auto& note : performedSnapshot)
+    for (size_t i = 0; i < performedSnapshot.size(); ++i)
     {
-        if (note.slotIndex != event.index)
-            continue;
-        const double start = juce::jmax (note.startBeat, chordStart);
-        const double end = juce::jmin (note.startBeat + note.lengthBeats, chordEnd);
-        if (end <= chordStart || start >= chordEnd)
+        const auto& note = performedSnapshot[i];
+        const auto bar = getNoteBar (event, well, note);
+        if (bar.isEmpty())
             continue;
 
-        const float x0 = innerX + (float) ((start - chordStart) / event.lengthBeats) * innerWidth;
-        const float x1 = innerX + (float) ((end - chordStart) / event.lengthBeats) * innerWidth;
-        const float width = juce::jmax (3.0f, x1 - x0);
-        const float n = juce::jlimit (0.0f, 1.0f, (float) (note.pitch - 12 * octaves - 34) / 54.0f);
-        const float y = well.getBottom() - 5.0f - n * (well.getHeight() - 10.0f);
         const auto colour = stemColour (note.stem);
-
-        const bool underPlayhead = playing && playhead >= note.startBeat && playhead < note.startBeat + note.lengthBeats;
-        const bool underHeld = heldBeat >= 0.0 && heldBeat >= note.startBeat && heldBeat < note.startBeat + note.lengthBeats;
-        if (underPlayhead || underHeld)
-        {
-            fillRounded (g, { x0 - 1.5f, y - 3.2f, width + 3.0f, 6.4f }, 3.0f, colour.withAlpha (0.28f));
-            fillRounded (g, { x0, y - 1.8f, width, 3.6f }, 1.5f, juce::Colours::white.interpolatedWith (colour, 0.35f));
-        }
+        if (live && i < litNotes.size() && litNotes[i])
+            paintLitNote (g, bar, colour);
         else
-        {
-            fillRounded (g, { x0, y - 1.4f, width, 2.8f }, 1.3f,
-                         colour.withAlpha (juce::jlimit (0.42f, 0.86f, (float) note.velocity / 118.0f)));
-        }
+            fillRounded (g, bar, 1.3f, colour.withAlpha (juce::jlimit (0.42f, 0.86f, (float) note.velocity / 118.0f)));
     }
 }
 
-void KorvuAudioProcessorEditor::paintCardDrag (juce::Graphics& g)
+void KorvuPanel::paintCardDrag (juce::Graphics& g)
 {
     if (! isDraggingCard || dragSourceSlot < 0 || (size_t) dragSourceSlot >= cardLayouts.size())
         return;
@@ -623,7 +669,7 @@ void KorvuAudioProcessorEditor::paintCardDrag (juce::Graphics& g)
     g.drawFittedText (event.spec.getDisplayName (processor.preferFlatsForCurrentKey()), ghost.reduced (6.0f).toNearestInt(),
                       juce::Justification::centred, 1, 0.7f);
     const float stripHeight = juce::jmin (16.0f, ghost.getHeight());
-    drawTextIn (g, lengthLabel (event.lengthBeats), { ghost.getX(), ghost.getBottom() - 10.0f - stripHeight, ghost.getWidth(), stripHeight },
+    drawTextIn (g, ChordCardText::shortLength (event.lengthBeats), { ghost.getX(), ghost.getBottom() - 10.0f - stripHeight, ghost.getWidth(), stripHeight },
                 theme::textMuted, theme::makeFont (9.5f, false), juce::Justification::centred);
 }
 

@@ -1,4 +1,7 @@
-#include "editor/PluginEditor.h"
+#include "editor/KorvuPanel.h"
+
+#include "editor/ChordCardText.h"
+#include "editor/ChordNameFit.h"
 
 #include <cmath>
 
@@ -8,6 +11,7 @@ namespace
 {
     constexpr float kRulerHeight = 28.0f;
     constexpr float kIconHitMargin = 3.0f;
+    constexpr float kNameFloorSize = 10.0f;  // the smallest chord name still read at a glance
 
     bool containsGrown (juce::Rectangle<float> area, juce::Point<float> p, float margin)
     {
@@ -18,28 +22,49 @@ namespace
 } // namespace
 
 //==============================================================================
-float KorvuAudioProcessorEditor::getVirtualTimelineWidth() const
+float KorvuPanel::getVirtualTimelineWidth() const
 {
     if (timelineBounds.getWidth() <= 0 || timelineBounds.getHeight() <= 0)
         return 800.0f;
-    return juce::jmax ((float) clampedBars (processor) * kMinimumBarWidth, (float) timelineBounds.getWidth());
+    // Zoomed out the whole phrase fills the timeline; zoomed in, four bars do.
+    // Between the two the bar width moves geometrically, so each wheel step
+    // feels the same.
+    const float bars = (float) clampedBars (processor);
+    const float fitBarWidth = (float) timelineBounds.getWidth() / bars;
+    const float closeBarWidth = juce::jmax (fitBarWidth, (float) timelineBounds.getWidth() / kBarsInCloseView);
+    return bars * fitBarWidth * std::pow (closeBarWidth / fitBarWidth, timelineZoom);
 }
 
-float KorvuAudioProcessorEditor::getMaxScrollX() const
+void KorvuPanel::setTimelineZoom (float zoom, float anchorX)
+{
+    zoom = juce::jlimit (0.0f, 1.0f, zoom);
+    if (zoom == timelineZoom)
+        return;
+
+    // The beat under the anchor stays where it is.
+    const float fraction = (anchorX - (float) timelineBounds.getX() + scrollX) / getVirtualTimelineWidth();
+    timelineZoom = zoom;
+    scrollX = juce::jlimit (0.0f, getMaxScrollX(), fraction * getVirtualTimelineWidth() - (anchorX - (float) timelineBounds.getX()));
+    zoomSlider.setValue (zoom, juce::dontSendNotification);
+    rebuildCardLayouts();
+    repaintWholeWindow();
+}
+
+float KorvuPanel::getMaxScrollX() const
 {
     if (timelineBounds.isEmpty())
         return 0.0f;
     return juce::jmax (0.0f, getVirtualTimelineWidth() - (float) timelineBounds.getWidth());
 }
 
-double KorvuAudioProcessorEditor::screenXToBeat (float x) const
+double KorvuPanel::screenXToBeat (float x) const
 {
     const double totalBeats = clampedBars (processor) * 4.0;
     const double beat = (double) (x - (float) timelineBounds.getX() + scrollX) / (double) getVirtualTimelineWidth() * totalBeats;
     return juce::jlimit (0.0, totalBeats, beat);
 }
 
-int KorvuAudioProcessorEditor::computeDropInsertIndex (float x) const
+int KorvuPanel::computeDropInsertIndex (float x) const
 {
     for (size_t i = 0; i < cardLayouts.size(); ++i)
         if (x < cardLayouts[i].cardBounds.getCentreX())
@@ -47,7 +72,7 @@ int KorvuAudioProcessorEditor::computeDropInsertIndex (float x) const
     return (int) cardLayouts.size();
 }
 
-float KorvuAudioProcessorEditor::getDropIndicatorX (int index) const
+float KorvuPanel::getDropIndicatorX (int index) const
 {
     if (cardLayouts.empty())
         return (float) timelineBounds.getX();
@@ -58,9 +83,10 @@ float KorvuAudioProcessorEditor::getDropIndicatorX (int index) const
     return (cardLayouts[(size_t) index - 1].cardBounds.getRight() + cardLayouts[(size_t) index].cardBounds.getX()) * 0.5f;
 }
 
-void KorvuAudioProcessorEditor::rebuildCardLayouts()
+void KorvuPanel::rebuildCardLayouts()
 {
     cardLayouts.clear();  // keeps its capacity
+    timelineLayer = {};
     scrollTrackBounds = {};
     scrollThumbBounds = {};
     if (timelineBounds.isEmpty() || eventsSnapshot.empty())
@@ -80,15 +106,21 @@ void KorvuAudioProcessorEditor::rebuildCardLayouts()
     {
         const auto& event = eventsSnapshot[i];
         const float slotLeft = timeline.getX() - scrollX + (float) (event.startBeat / totalBeats * virtualWidth);
-        const float slotWidth = juce::jmax (28.0f, (float) (event.lengthBeats / totalBeats * virtualWidth));
+        const float slotWidth = (float) (event.lengthBeats / totalBeats * virtualWidth);
+        // Narrow cards give up some of the gap between them rather than their face.
+        const float inset = juce::jlimit (2.0f, 4.0f, slotWidth * 0.1f);
 
         CardLayout layout;
         layout.slot = (int) i;
-        layout.cardBounds = { slotLeft + 4.0f, cardTop, slotWidth - 8.0f, cardHeight };
+        layout.cardBounds = { slotLeft + inset, cardTop, slotWidth - 2.0f * inset, cardHeight };
         const float cardRight = layout.cardBounds.getRight();
         layout.lockIconBounds = { cardRight - 25.0f, cardTop + 8.0f, 18.0f, 18.0f };
         layout.playFromIconBounds = { cardRight - 46.0f, cardTop + 8.0f, 18.0f, 18.0f };
         layout.menuIconBounds = { layout.cardBounds.getX() + 8.0f, cardTop + 8.0f, 20.0f, 18.0f };
+        const auto c = layout.cardBounds;
+        const float nominalSize = c.getWidth() < 48.0f ? 12.5f : (c.getWidth() < 72.0f ? 15.5f : (c.getWidth() < 105.0f ? 20.0f : 25.0f));
+        layout.name = fitChordName (event.spec.getDisplayNameForms (processor.preferFlatsForCurrentKey()),
+                                    getNameArea (c).getWidth() - (c.getWidth() >= 40.0f ? 8.0f : 0.0f), nominalSize, kNameFloorSize);
         if (i + 1 < eventsSnapshot.size())
             layout.resizeHandleBounds = { slotLeft + slotWidth - 6.0f, cardTop, 12.0f, cardHeight };
         cardLayouts.push_back (layout);
@@ -104,7 +136,7 @@ void KorvuAudioProcessorEditor::rebuildCardLayouts()
 }
 
 //==============================================================================
-void KorvuAudioProcessorEditor::hoverAt (juce::Point<float> p)
+void KorvuPanel::hoverAt (juce::Point<float> p)
 {
     int card = -1, lockIcon = -1, playFromIcon = -1, menuIcon = -1, resizeEdge = -1;
 
@@ -145,19 +177,19 @@ void KorvuAudioProcessorEditor::hoverAt (juce::Point<float> p)
     hoveredMenuIcon = menuIcon;
     hoveredResizeEdge = resizeEdge;
     if (changed)
-        repaint();
+        repaintWholeWindow();
 }
 
-void KorvuAudioProcessorEditor::clearHover()
+void KorvuPanel::clearHover()
 {
     const bool changed = hoveredCard >= 0 || hoveredLockIcon >= 0 || hoveredPlayFromIcon >= 0 || hoveredMenuIcon >= 0
                       || hoveredResizeEdge >= 0;
     hoveredCard = hoveredLockIcon = hoveredPlayFromIcon = hoveredMenuIcon = hoveredResizeEdge = -1;
     if (changed)
-        repaint();
+        repaintWholeWindow();
 }
 
-void KorvuAudioProcessorEditor::pressAt (juce::Point<float> p, bool isPopupMenuClick)
+void KorvuPanel::pressAt (juce::Point<float> p, bool isPopupMenuClick)
 {
     grabKeyboardFocus();  // keyboard playing keeps working after a click
 
@@ -176,7 +208,7 @@ void KorvuAudioProcessorEditor::pressAt (juce::Point<float> p, bool isPopupMenuC
         const float fraction = juce::jlimit (0.0f, 1.0f, (p.x - scrollTrackBounds.getX() - scrollThumbBounds.getWidth() * 0.5f) / travel);
         scrollX = fraction * getMaxScrollX();
         rebuildCardLayouts();
-        repaint();
+        repaintWholeWindow();
         return;
     }
 
@@ -187,7 +219,7 @@ void KorvuAudioProcessorEditor::pressAt (juce::Point<float> p, bool isPopupMenuC
             {
                 resizeSlot = layout.slot;
                 setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
-                repaint();
+                repaintWholeWindow();
                 return;
             }
     }
@@ -211,7 +243,7 @@ void KorvuAudioProcessorEditor::pressAt (juce::Point<float> p, bool isPopupMenuC
         {
             if (followAudioOutput())
                 processor.triggerPlayFromSlot (slot);
-            repaint();
+            repaintWholeWindow();
         }
         else
         {
@@ -222,13 +254,13 @@ void KorvuAudioProcessorEditor::pressAt (juce::Point<float> p, bool isPopupMenuC
             pressPosition = p;
             isDraggingCard = false;
             dragSourceSlot = dropInsertIndex = -1;
-            repaint();
+            repaintWholeWindow();
         }
         return;
     }
 }
 
-void KorvuAudioProcessorEditor::dragTo (juce::Point<float> p)
+void KorvuPanel::dragTo (juce::Point<float> p)
 {
     if (isDraggingScrollbar)
     {
@@ -236,7 +268,7 @@ void KorvuAudioProcessorEditor::dragTo (juce::Point<float> p)
         const float fraction = juce::jlimit (0.0f, 1.0f, (p.x - scrollTrackBounds.getX() - scrollGrabOffset) / travel);
         scrollX = fraction * getMaxScrollX();
         rebuildCardLayouts();
-        repaint();
+        repaintWholeWindow();
     }
     else if (resizeSlot >= 0)
     {
@@ -254,18 +286,18 @@ void KorvuAudioProcessorEditor::dragTo (juce::Point<float> p)
             dragX = p.x;
             dropInsertIndex = computeDropInsertIndex (p.x);
             setMouseCursor (juce::MouseCursor::DraggingHandCursor);
-            repaint();
+            repaintWholeWindow();
         }
     }
     else if (isDraggingCard)
     {
         dragX = p.x;
         dropInsertIndex = computeDropInsertIndex (p.x);
-        repaint();
+        repaintWholeWindow();
     }
 }
 
-void KorvuAudioProcessorEditor::releaseAt (juce::uint32 nowMs)
+void KorvuPanel::releaseAt (juce::uint32 nowMs)
 {
     if (isDraggingCard)
     {
@@ -277,7 +309,7 @@ void KorvuAudioProcessorEditor::releaseAt (juce::uint32 nowMs)
         isDraggingCard = false;
         dragSourceSlot = dropInsertIndex = pressedSlot = -1;
         setMouseCursor (juce::MouseCursor::NormalCursor);
-        repaint();
+        repaintWholeWindow();
         return;
     }
 
@@ -286,7 +318,7 @@ void KorvuAudioProcessorEditor::releaseAt (juce::uint32 nowMs)
         // A quick tap rings on briefly instead of being cut off.
         processor.noteOffChordSlot (nowMs - pressTimeMs < 180);
         pressedSlot = -1;
-        repaint();
+        repaintWholeWindow();
     }
 
     if (isDraggingScrollbar || resizeSlot >= 0)
@@ -294,27 +326,32 @@ void KorvuAudioProcessorEditor::releaseAt (juce::uint32 nowMs)
         isDraggingScrollbar = false;
         resizeSlot = -1;
         setMouseCursor (juce::MouseCursor::NormalCursor);
-        repaint();
+        repaintWholeWindow();
     }
 }
 
-void KorvuAudioProcessorEditor::scrollByWheel (juce::Point<float> p, float deltaX, float deltaY)
+void KorvuPanel::scrollByWheel (juce::Point<float> p, float deltaX, float deltaY, bool zooms)
 {
     if (! timelineBounds.toFloat().contains (p))
         return;
-    if ((float) clampedBars (processor) * kMinimumBarWidth <= (float) timelineBounds.getWidth())
-        return;
 
     const float delta = std::abs (deltaY) < std::abs (deltaX) ? deltaX : deltaY;
+    if (zooms)
+    {
+        setTimelineZoom (timelineZoom + delta, p.x);
+        return;
+    }
+
+    if (getMaxScrollX() <= 0.0f)
+        return;
     scrollX = juce::jlimit (0.0f, getMaxScrollX(), scrollX - 220.0f * delta);
     rebuildCardLayouts();
-    repaint();
+    repaintWholeWindow();
 }
 
-void KorvuAudioProcessorEditor::autoScrollWhileDragging()
+void KorvuPanel::autoScrollWhileDragging()
 {
-    if (! isDraggingCard || timelineBounds.isEmpty()
-        || (float) clampedBars (processor) * kMinimumBarWidth <= (float) timelineBounds.getWidth())
+    if (! isDraggingCard || timelineBounds.isEmpty() || getMaxScrollX() <= 0.0f)
         return;
 
     const float left = (float) timelineBounds.getX();
@@ -333,17 +370,31 @@ void KorvuAudioProcessorEditor::autoScrollWhileDragging()
     }
 }
 
-//==============================================================================
-void KorvuAudioProcessorEditor::mouseMove (const juce::MouseEvent& event) { hoverAt (event.position); }
-// The pointer went onto a control or a menu, or out of the window: no mouseMove follows.
-void KorvuAudioProcessorEditor::mouseExit (const juce::MouseEvent&) { clearHover(); }
-void KorvuAudioProcessorEditor::mouseDown (const juce::MouseEvent& event) { pressAt (event.position, event.mods.isPopupMenu()); }
-void KorvuAudioProcessorEditor::mouseDrag (const juce::MouseEvent& event) { dragTo (event.position); }
-void KorvuAudioProcessorEditor::mouseUp (const juce::MouseEvent&) { releaseAt (juce::Time::getMillisecondCounter()); }
-
-void KorvuAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+juce::String KorvuPanel::getTooltip()
 {
-    scrollByWheel (event.position, wheel.deltaX, wheel.deltaY);
+    if (hoveredCard < 0 || (size_t) hoveredCard >= eventsSnapshot.size() || isDraggingCard || resizeSlot >= 0)
+        return {};
+    return ChordCardText::describe (eventsSnapshot[(size_t) hoveredCard], processor.preferFlatsForCurrentKey(), processor.getOctaveShift());
+}
+
+juce::Rectangle<int> KorvuPanel::getTooltipAnchorArea()
+{
+    if (hoveredCard < 0 || (size_t) hoveredCard >= cardLayouts.size())
+        return {};
+    return cardLayouts[(size_t) hoveredCard].cardBounds.getSmallestIntegerContainer();
+}
+
+//==============================================================================
+void KorvuPanel::mouseMove (const juce::MouseEvent& event) { hoverAt (event.position); }
+// The pointer went onto a control or a menu, or out of the window: no mouseMove follows.
+void KorvuPanel::mouseExit (const juce::MouseEvent&) { clearHover(); }
+void KorvuPanel::mouseDown (const juce::MouseEvent& event) { pressAt (event.position, event.mods.isPopupMenu()); }
+void KorvuPanel::mouseDrag (const juce::MouseEvent& event) { dragTo (event.position); }
+void KorvuPanel::mouseUp (const juce::MouseEvent&) { releaseAt (juce::Time::getMillisecondCounter()); }
+
+void KorvuPanel::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    scrollByWheel (event.position, wheel.deltaX, wheel.deltaY, event.mods.isCommandDown() || event.mods.isCtrlDown());
 }
 
 } // namespace Korvu

@@ -1,265 +1,39 @@
 #pragma once
 
-#include "editor/AudioOutputNotice.h"
-#include "export/MidiDragHandleComponent.h"
-#include "processor/PluginProcessor.h"
-#include "theme/OskelLookAndFeel.h"
-#include "theme/PopupMenus.h"
-#include "theme/Theme.h"
-#include "update/UpdateOverlay.h"
+#include "editor/KorvuPanel.h"
+#include "editor/WindowScale.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-
-#include <array>
-#include <cstdint>
-#include <memory>
-#include <utility>
-#include <vector>
 
 namespace Korvu
 {
 
 /**
-    Korvu's window: a fixed 1140 x 660 panel with the header controls, the
-    performance row, the chord-card timeline and the bottom rack.
-
-    The editor owns no musical state. It reads the processor's settings and
-    flags, calls its operations, and keeps copies of the progression and
-    the performance for drawing.
+    Korvu's plug-in window: the panel, scaled as one piece. The window keeps
+    the panel's aspect ratio at every size, so a resize never reflows the
+    layout; the user picks a size in the settings menu or drags the corner,
+    and the last size is remembered for every new window.
 */
-class KorvuAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                  public juce::DragAndDropContainer,
-                                  private juce::Timer,
-                                  private juce::FocusChangeListener
+class KorvuAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
-    static constexpr int kWidth = 1140;
-    static constexpr int kHeight = 660;
-    static constexpr float kMinimumBarWidth = 142.0f;
-
-    /** A chord card on the timeline and its hit areas. */
-    struct CardLayout
-    {
-        int slot = -1;
-        juce::Rectangle<float> cardBounds;
-        juce::Rectangle<float> lockIconBounds;
-        juce::Rectangle<float> playFromIconBounds;
-        juce::Rectangle<float> menuIconBounds;
-        juce::Rectangle<float> resizeHandleBounds;  // empty for the last card
-    };
-
     explicit KorvuAudioProcessorEditor (KorvuAudioProcessor& processor);
     ~KorvuAudioProcessorEditor() override;
 
-    //==============================================================================
-    void paint (juce::Graphics& g) override;
-    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
-    void parentHierarchyChanged() override;
-    void focusGained (FocusChangeType cause) override;
-    void mouseMove (const juce::MouseEvent& event) override;
-    void mouseExit (const juce::MouseEvent& event) override;
-    void mouseDown (const juce::MouseEvent& event) override;
-    void mouseDrag (const juce::MouseEvent& event) override;
-    void mouseUp (const juce::MouseEvent& event) override;
-    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
-    bool keyPressed (const juce::KeyPress& key) override;
-    bool keyStateChanged (bool isKeyDown) override;
 
-    /** Takes fresh copies of the progression and performance and updates the controls that depend on them. */
-    void refreshSnapshots();
+    /** Resizes the window to the panel at this scale and remembers it. */
+    void setWindowScale (float scale);
+    float getWindowScale() const noexcept { return windowScale; }
+    /** Back to the size last chosen, after a window squeezed the editor while it was built. */
+    void restoreRememberedSize() { setWindowScale (rememberedScale.getRemembered()); }
 
-    /** One tick of the 30 Hz timer: follows the processor and repaints. The
-        whole window is repainted while something moves (playback, a queued
-        or held chord, a drag, a recording), when anything it draws has
-        changed or a menu inside it has closed; otherwise only the CPU
-        read-out. Public so tests can step it. */
-    void refreshFrame();
-    /** How often the whole window was repainted: by a tick, or because something
-        that covered it went (a dialog, a menu, another window). For tests. */
-    int getFullRepaintCount() const noexcept { return fullRepaintCount; }
-
-    //==============================================================================
-    // Timeline geometry.
-    float getVirtualTimelineWidth() const;
-    float getMaxScrollX() const;
-    double screenXToBeat (float x) const;
-    int computeDropInsertIndex (float x) const;
-    float getDropIndicatorX (int index) const;
-    void rebuildCardLayouts();
-
-    // Timeline gestures, also called by the mouse callbacks.
-    void hoverAt (juce::Point<float> position);
-    /** Nothing of the timeline is under the pointer any more. */
-    void clearHover();
-    void pressAt (juce::Point<float> position, bool isPopupMenuClick);
-    void dragTo (juce::Point<float> position);
-    void releaseAt (juce::uint32 nowMs);
-    void scrollByWheel (juce::Point<float> position, float deltaX, float deltaY);
-    void autoScrollWhileDragging();
-
-    // Keyboard playing.
-    void syncKeyboardHeldChord();
-
-    // Menus and export.
-    void showSettingsMenu();
-    /** The settings menu as it would open now. */
-    juce::PopupMenu buildSettingsMenu();
-    juce::PopupMenu buildStemChannelMenu();
-    void handleSettingsResult (int result);
-    /** Asks, then starts over with the default settings and the first phrase. */
-    void confirmNewProgression();
-    void showChordEditMenu (int slot, juce::Point<int> screenPosition);
-    /** The chord edit menu of a slot that exists, with the suggestions it offers. */
-    juce::PopupMenu buildChordEditMenu (int slot, const std::vector<ChordSpec>& suggestions);
-    void exportMidiWithDialog();
-    void handleChordEditResult (int slot, const std::vector<ChordSpec>& suggestions, int result);
-
-    //==============================================================================
-    const std::vector<CardLayout>& getCardLayouts() const noexcept { return cardLayouts; }
-    juce::Rectangle<int> getTimelineBounds() const noexcept { return timelineBounds; }
-    float getScrollX() const noexcept { return scrollX; }
-    int getKeyboardHeldSlot() const noexcept { return keyboardHeldSlot; }
-    bool isCardDragActive() const noexcept { return isDraggingCard; }
-    int getDropInsertIndex() const noexcept { return dropInsertIndex; }
-
-    KorvuUpdateOverlay& getUpdateOverlay() noexcept { return updateOverlay; }
-
-    /** A control by its member name, for tests and accessibility tools. */
-    juce::Component* findControl (const juce::String& name);
+    KorvuPanel& getPanel() noexcept { return panel; }
 
 private:
-    void timerCallback() override;
-    void globalFocusChanged (juce::Component* focusedComponent) override;
-    void listenToWindowKeys();
-    void repaintWholeWindow();
-    int countShownPopups() const;
-
-    void setUpControls();
-    /** A menu of a setting's items; a pick is one gesture on its host parameter, if it has one. */
-    void addComboBox (juce::ComboBox& box, SettingId setting, std::function<void (int)> onChoose);
-    /** A knob over a setting's range; a drag is one gesture on its host parameter, if it has one. */
-    void addKnob (juce::Slider& knob, const juce::String& componentId, SettingId setting);
-    void addTextButton (juce::Button& button, const juce::String& componentId, const juce::String& tooltip);
-    void regenerate();
-    void takeFocus();
-    void updateRecordButton();
-    void syncControlsFromProcessor();
-    bool isAnimating() const;
-    std::uint64_t getPaintedStateSignature() const;
-    juce::String getCpuMeterText() const;
-    /** Shows the notice while the standalone app has no audio output, and
-        stops a playback nobody could hear. True while there is an output. */
-    bool followAudioOutput();
-    /** Play or stop; without an audio output Play stays off and the notice says why. */
-    void startOrStopPlaying (bool play);
-    void openAudioSettings();
-
-    // Painting: the backdrop (what only the layout decides, cached as an
-    // image) and, over it, by area, what can change from frame to frame.
-    void paintBackdrop (juce::Graphics& g);
-    void paintHeaderChrome (juce::Graphics& g);
-    void paintPerformanceRowChrome (juce::Graphics& g);
-    void paintBottomRackChrome (juce::Graphics& g);
-    std::array<std::pair<const juce::Slider*, const char*>, 5> getRackKnobs() const;
-    void paintHeader (juce::Graphics& g);
-    void paintPerformanceRow (juce::Graphics& g);
-    void paintValueBox (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text, juce::Colour colour, bool bold, float size);
-    void paintTimeline (juce::Graphics& g);
-    void paintCard (juce::Graphics& g, const CardLayout& layout, float strongPulse, float weakPulse);
-    void paintCardNotes (juce::Graphics& g, const ChordEvent& event, juce::Rectangle<float> well);
-    void paintCardDrag (juce::Graphics& g);
-    void paintBottomRack (juce::Graphics& g);
-
-    //==============================================================================
-    KorvuAudioProcessor& processor;
-    theme::OskelLookAndFeel lookAndFeel;
-
-    juce::Rectangle<int> headerBounds;
-    juce::TextButton playButton, recordButton, loopButton { "LOOP" }, syncButton { "SYNC" };
-    bool recordLayoutActive = false;
-    juce::ComboBox keyBox, scaleBox, moodBox, phrasingBox;
-    juce::TextButton barsDownButton { "-" }, barsUpButton { "+" };
-    juce::Rectangle<int> barsValueBounds, barsGroupBounds;
-    juce::Slider bpmSlider;
-    juce::Rectangle<int> cpuMeterBounds;
-    AudioOutputNotice audioOutputNotice;  // over the CPU read-out, while there is no sound
-    juce::TextButton settingsButton;
-    juce::Component::SafePointer<juce::Button> optionsButtonRef;
-    bool standaloneWindowStyled = false;
-    juce::Component::SafePointer<juce::DocumentWindow> styledWindow;
-
-    juce::Rectangle<int> performanceStripBounds;
-    juce::ComboBox playStyleBox, arpPatternBox;
-    juce::TextButton rerollPatternButton;
-    juce::ComboBox bassStyleBox, toplineModeBox, energyArcBox;
-    juce::TextButton octaveDownButton { "-" }, octaveUpButton { "+" };
-    juce::Rectangle<int> octaveValueBounds, octaveGroupBounds;
-    juce::TextButton historyBackButton { "<" }, historyForwardButton { ">" };
-    juce::Rectangle<int> historyLabelBounds, bottomPanelBounds, harmonyModuleBounds, voicingModuleBounds,
-        instrumentModuleBounds, exportModuleBounds;
-
-    juce::TextButton generateButton { "GENERATE" }, mutateButton { "MUTATE" };
-    juce::Slider spiceKnob;
-    float lastSpiceCommitValue = 0.45f;
-    juce::Slider spreadKnob, motionKnob, feelKnob;
-    juce::ComboBox instrumentBox;
-    juce::Slider spaceKnob;
-
-    MidiDragHandleComponent dragAllHandle, dragChordsHandle, dragBassHandle, dragToplineHandle;
-    juce::TextButton exportButton { "EXPORT" }, clearTakeButton { "CLEAR" };
-    std::unique_ptr<juce::FileChooser> fileChooser;
-
-    KorvuUpdateOverlay updateOverlay;
-    // The controls' tooltips show only where a tooltip window exists; it lives
-    // inside the editor so that it works in every host.
-    juce::TooltipWindow tooltipWindow { this, 700 };
-
-    juce::Image backdrop;  // rebuilt after a layout change or on a new display scale
-    float backdropScale = 0.0f;
-    std::uint64_t paintedStateSignature = 0;
-    std::uint32_t snapshotRevision = 0;
-    std::uint32_t settingsRevision = 0;  // the processor's settings the controls show
-    juce::String paintedCpuText;
-    int fullRepaintCount = 0;
-    int shownPopupCount = 0;  // menus, lists and tooltips open inside the editor at the last tick
-
-    std::vector<ChordEvent> eventsSnapshot;
-    std::vector<PerformedNote> performedSnapshot;
-    std::vector<CardLayout> cardLayouts;
-    juce::Rectangle<int> timelineBounds;
-    juce::Rectangle<float> scrollTrackBounds, scrollThumbBounds;
-    float scrollX = 0.0f;
-
-    int hoveredCard = -1, hoveredLockIcon = -1, hoveredPlayFromIcon = -1, hoveredMenuIcon = -1, hoveredResizeEdge = -1;
-    int resizeSlot = -1;
-    int pressedSlot = -1;
-    juce::uint32 pressTimeMs = 0;
-    juce::Point<float> pressPosition;
-    bool isDraggingCard = false;
-    int dragSourceSlot = -1;
-    int dropInsertIndex = -1;
-    float dragX = 0.0f;
-    bool isDraggingScrollbar = false;
-    float scrollGrabOffset = 0.0f;
-
-    int keyboardHeldSlot = -1;
-    int keyboardHeldKeyCode = 0;
-
-    /** Offers the editor the keys that reach its window while the window itself
-        has the focus: a window system may hand the focus back to the window
-        (after a dialog, say) just before a key arrives, and until the focus
-        has moved on to the editor that key would be lost. */
-    struct WindowKeys final : juce::KeyListener
-    {
-        explicit WindowKeys (KorvuAudioProcessorEditor& e) : editor (e) {}
-        bool keyPressed (const juce::KeyPress& key, juce::Component*) override;
-        bool keyStateChanged (bool isKeyDown, juce::Component*) override;
-        bool focusIsOutsideEditor() const;
-        KorvuAudioProcessorEditor& editor;
-    };
-    WindowKeys windowKeys { *this };
-    juce::Component::SafePointer<juce::Component> keyWindow;
+    KorvuPanel panel;
+    WindowScale rememberedScale;
+    float windowScale = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvuAudioProcessorEditor)
 };

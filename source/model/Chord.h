@@ -20,6 +20,12 @@ struct ChordSpec
     /** Root name, quality symbol and, for a slash chord, "/" and the bass name. */
     std::string getDisplayName (bool preferFlats) const;
 
+    /** The name from longest to shortest, for places too narrow for all of it:
+        the full name, without the slash bass, the root and its triad family
+        ("m", "dim", "aug", "sus", "5" or nothing), and the root alone. Forms
+        that would repeat the one before are left out. */
+    std::vector<std::string> getDisplayNameForms (bool preferFlats) const;
+
     /** Semitones above the root, starting with 0; 0 4 7 for an unknown quality. */
     std::vector<int> getIntervalStructure() const;
 };

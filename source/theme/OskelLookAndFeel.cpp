@@ -372,7 +372,7 @@ void OskelLookAndFeel::drawPopupMenuItemWithOptions (juce::Graphics& g, const ju
 void OskelLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
                                                    const juce::String& sectionName)
 {
-    g.setColour (textDim.brighter (0.22f));
+    g.setColour (textMuted);
     g.setFont (makeFont (9.0f, true).withExtraKerningFactor (0.12f));
     g.drawFittedText (getSectionHeaderDisplayText (sectionName), area.getX() + 21, area.getY() + 2, area.getWidth() - 42,
                       area.getHeight() - 4, juce::Justification::centredLeft, 1);
@@ -487,13 +487,42 @@ void OskelLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& l
 }
 
 void OskelLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float, float, float,
-                                         juce::Slider::SliderStyle, juce::Slider& slider)
+                                         juce::Slider::SliderStyle style, juce::Slider& slider)
 {
     const auto proportion = (float) slider.valueToProportionOfLength (slider.getValue());
+
+    if (style == juce::Slider::LinearBar)
+    {
+        // A read-out box whose fill shows the value; the number is drawn over it.
+        const auto box = juce::Rectangle<float> ((float) x, (float) y, (float) width, (float) height).reduced (0.5f);
+        const bool hot = slider.isMouseOverOrDragging();
+        g.setColour (bgValueBox);
+        g.fillRoundedRectangle (box, 5.0f);
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (box.withWidth (box.getWidth() * juce::jlimit (0.0f, 1.0f, proportion)).toNearestInt());
+            g.setColour (accentEmber.withAlpha (hot ? 0.34f : 0.24f));
+            g.fillRoundedRectangle (box, 5.0f);
+        }
+        g.setColour (hot ? bevelLight.brighter (0.2f) : hairline);
+        g.drawRoundedRectangle (box, 5.0f, 0.9f);
+        return;
+    }
 
     drawHardwareFader (g, { (float) x + 6.0f, (float) y, (float) std::max (0, width - 12), (float) height },
                        juce::jlimit (0.0f, 1.0f, proportion), slider.isMouseOverOrDragging(),
                        slider.isMouseButtonDown(), slider.isEnabled() ? 1.0f : kDisabledControlAlpha, false);
+}
+
+juce::Label* OskelLookAndFeel::createSliderTextBox (juce::Slider& slider)
+{
+    auto* label = LookAndFeel_V4::createSliderTextBox (slider);
+    // The same size and weight as the other read-outs in the header.
+    label->setFont (makeFont (11.5f, true));
+    label->setColour (juce::Label::textColourId, textPrimary);
+    label->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    label->setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
+    return label;
 }
 
 void OskelLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,

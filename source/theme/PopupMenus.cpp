@@ -110,6 +110,11 @@ namespace
     {
         if (target != nullptr)
         {
+            // The panel the target's look names opens menus inside itself, scaled with it.
+            if (auto* lf = dynamic_cast<OskelLookAndFeel*> (&target->getLookAndFeel()))
+                if (auto* parent = lf->getMenuParent(); parent != nullptr && (parent == target || parent->isParentOf (target)))
+                    return parent;
+
             for (auto* c = target; c != nullptr; c = c->getParentComponent())
                 if (dynamic_cast<juce::AudioProcessorEditor*> (c) != nullptr)
                     return c;

@@ -14,15 +14,18 @@ inline const juce::Colour bgWell { 0xFF0A0A0Du };         // recessed wells, lis
 inline const juce::Colour bgCard { 0xFF1E1E22u };         // cards, alert windows
 inline const juce::Colour bgCardTop { 0xFF222227u };      // top of card gradients
 inline const juce::Colour bgCardBot { 0xFF19191Du };      // bottom of card gradients
-inline const juce::Colour bgCardHover { 0xFF28282Eu };    // hovered cards, highlighted menu items
+inline const juce::Colour bgCardHover { 0xFF28282Eu };    // hovered cards, highlighted menu items, tooltips
+inline const juce::Colour bgHeaderTop { 0xFF1E1E23u };    // the header's gradient
+inline const juce::Colour bgHeaderBot { 0xFF19191Eu };
+inline const juce::Colour bgValueBox { 0xFF111216u };     // read-outs beside steppers
 inline const juce::Colour borderSubtle { 0xFF101013u };   // dark borders
 inline const juce::Colour bevelLight { 0xFF383940u };     // light bevel edges
 inline const juce::Colour shadowDark { 0xFF060608u };     // shadows
 inline const juce::Colour hairline { 0xFF292A30u };       // thin separators and outlines
 inline const juce::Colour textPrimary { 0xFFF3F3F6u };    // main text
 inline const juce::Colour textRow { 0xFFD2D3DAu };        // normal control text
-inline const juce::Colour textMuted { 0xFF8A8C95u };      // labels
-inline const juce::Colour textDim { 0xFF52545Du };        // disabled text, faint labels
+inline const juce::Colour textMuted { 0xFF8E909Au };      // labels, hints and read-outs
+inline const juce::Colour textDim { 0xFF52545Du };        // disabled text only (exempt from the contrast rule)
 inline const juce::Colour toggleGreen { 0xFFEDEDFAu };    // lit toggle text
 inline const juce::Colour toggleGreenBg { 0xFF222732u };  // lit toggle background
 inline const juce::Colour toggleOffBg { 0xFF202025u };    // unlit toggle background

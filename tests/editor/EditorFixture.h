@@ -16,10 +16,19 @@ protected:
     // The update checker keeps its files here and can reach no server.
     KorvuTest::ScopedTempFolder updateDataRoot;
     Korvu::KorvuAudioProcessor processor { KorvuTest::unreachableSettings(), updateDataRoot.get() };
-    std::unique_ptr<Korvu::KorvuAudioProcessorEditor> editor;
+    std::unique_ptr<Korvu::KorvuAudioProcessorEditor> pluginEditor;
+    Korvu::KorvuPanel* editor = nullptr;  // what the window shows, at the layout's own size
 
-    void SetUp() override { editor = std::make_unique<Korvu::KorvuAudioProcessorEditor> (processor); }
-    void TearDown() override { editor.reset(); }
+    void SetUp() override
+    {
+        pluginEditor = std::make_unique<Korvu::KorvuAudioProcessorEditor> (processor);
+        editor = &pluginEditor->getPanel();
+    }
+    void TearDown() override
+    {
+        editor = nullptr;
+        pluginEditor.reset();
+    }
 
     juce::Component& control (const char* name)
     {

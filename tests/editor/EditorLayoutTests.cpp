@@ -84,7 +84,8 @@ TEST (EditorStandalone, HasNoSyncButtonAndTheHeaderMovesLeft)
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
     KorvuAudioProcessor processor;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    KorvuAudioProcessorEditor editor (processor);
+    KorvuAudioProcessorEditor pluginEditor (processor);
+    auto& editor = pluginEditor.getPanel();
 
     EXPECT_FALSE (editor.findControl ("syncButton")->isVisible());
     EXPECT_EQ (editor.findControl ("keyBox")->getX(), 314 - 53);
@@ -129,13 +130,16 @@ TEST_F (EditorFixture, ControlsShowTheirTooltipsThroughAWindowInsideTheEditor)
     EXPECT_EQ (button ("playButton").getTooltip(), "Play / Stop Phrase (Space)");
 }
 
-TEST_F (EditorFixture, AStillWindowStopsRepaintingWholeFramesUntilSomethingItDrawsChanges)
+TEST_F (EditorFixture, AStillWindowRepaintsNothingUntilSomethingItDrawsChanges)
 {
     editor->refreshFrame();
     const auto settled = editor->getFullRepaintCount();
     for (int tick = 0; tick < 5; ++tick)
+    {
         editor->refreshFrame();
-    EXPECT_EQ (editor->getFullRepaintCount(), settled) << "nothing moved";
+        EXPECT_TRUE (editor->getAreasRepaintedByLastTick().isEmpty()) << "nothing moved";
+    }
+    EXPECT_EQ (editor->getFullRepaintCount(), settled);
 
     struct Case
     {
@@ -146,6 +150,7 @@ TEST_F (EditorFixture, AStillWindowStopsRepaintingWholeFramesUntilSomethingItDra
         { "octave from elsewhere", [&] { processor.setOctaveShift (1); }, [&] { processor.setOctaveShift (0); } },
         { "length from elsewhere", [&] { processor.setLengthBars (4); }, [&] { processor.setLengthBars (8); } },
         { "energy arc", [&] { processor.setEnergyArc (EnergyArc::Flat); }, [&] { processor.setEnergyArc (EnergyArc::Pulse); } },
+        { "playback started", [&] { processor.setPlaying (true); }, [&] { processor.setPlaying (false); } },
     };
     for (const auto& c : cases)
     {
@@ -157,20 +162,15 @@ TEST_F (EditorFixture, AStillWindowStopsRepaintingWholeFramesUntilSomethingItDra
         editor->refreshFrame();
     }
 
-    // While playing, the playhead moves on every tick.
-    processor.setPlaying (true);
-    const auto beforePlaying = editor->getFullRepaintCount();
-    for (int tick = 0; tick < 3; ++tick)
-        editor->refreshFrame();
-    EXPECT_EQ (editor->getFullRepaintCount(), beforePlaying + 3);
-    processor.setPlaying (false);
-
-    // A chord held from the computer keyboard lights its notes.
+    // A chord held from the computer keyboard lights its card and notes, and only those.
     editor->refreshFrame();
     processor.noteOnChordSlot (0);
     const auto beforeHeld = editor->getFullRepaintCount();
     editor->refreshFrame();
-    EXPECT_EQ (editor->getFullRepaintCount(), beforeHeld + 1);
+    EXPECT_EQ (editor->getFullRepaintCount(), beforeHeld);
+    const auto card = editor->getCardLayouts()[0].cardBounds.getSmallestIntegerContainer();
+    EXPECT_TRUE (editor->getAreasRepaintedByLastTick().containsRectangle (card));
+    EXPECT_FALSE (editor->getAreasRepaintedByLastTick().containsPoint (editor->getCardLayouts()[1].cardBounds.getCentre().toInt()));
     processor.noteOffChordSlot (false);
 }
 
@@ -263,16 +263,48 @@ TEST_F (EditorFixture, HistoryButtonsFollowTheProcessor)
 
 namespace
 {
-/** Full repaints of the window over the next few ticks. */
-int fullRepaintsOverTicks (KorvuAudioProcessorEditor& editor, int ticks)
+/** The window as the screen shows it: each tick paints only the areas it asked for. */
+class PaintedWindow
 {
-    const int before = editor.getFullRepaintCount();
-    for (int tick = 0; tick < ticks; ++tick)
-        editor.refreshFrame();
-    return editor.getFullRepaintCount() - before;
-}
+public:
+    explicit PaintedWindow (KorvuPanel& p) : panel (p), shown (panel.createComponentSnapshot (panel.getLocalBounds())) {}
 
-TEST_F (EditorFixture, WhenSomethingThatMovedComesToRestTheWindowIsRepaintedOnceMore)
+    /** One tick; false when it asked to repaint nothing. */
+    bool tick()
+    {
+        panel.refreshFrame();
+        const auto& areas = panel.getAreasRepaintedByLastTick();
+        if (areas.isEmpty())
+            return false;
+        juce::Graphics g (shown);
+        g.reduceClipRegion (areas);
+        panel.paintEntireComponent (g, true);
+        return true;
+    }
+
+    /** Where the window differs from a full repaint of it as it is now (empty when nowhere).
+        Anti-aliased edges cut by a repaint area's border may round a few levels
+        apart; anything left behind (a playhead, a lit note, a highlight) is far more. */
+    juce::Rectangle<int> areaDifferingFromAFullRepaint()
+    {
+        const auto full = panel.createComponentSnapshot (panel.getLocalBounds());
+        juce::Rectangle<int> differing;
+        for (int y = 0; y < full.getHeight(); ++y)
+            for (int x = 0; x < full.getWidth(); ++x)
+            {
+                const auto a = full.getPixelAt (x, y), b = shown.getPixelAt (x, y);
+                if (std::abs (a.getRed() - b.getRed()) > 12 || std::abs (a.getGreen() - b.getGreen()) > 12 || std::abs (a.getBlue() - b.getBlue()) > 12)
+                    differing = differing.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : differing.getUnion ({ x, y, 1, 1 });
+            }
+        return differing;
+    }
+
+private:
+    KorvuPanel& panel;
+    juce::Image shown;
+};
+
+TEST_F (EditorFixture, RepaintingOnlyWhatMovedShowsWhatAFullRepaintWould)
 {
     useOneSlotPerBar (4);
     processor.prepareToPlay (48000.0, 512);
@@ -309,12 +341,50 @@ TEST_F (EditorFixture, WhenSomethingThatMovedComesToRestTheWindowIsRepaintedOnce
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        fullRepaintsOverTicks (*editor, 2);
+        PaintedWindow window (*editor);
         c.start();
-        EXPECT_EQ (fullRepaintsOverTicks (*editor, 3), 3) << "while it moves, every tick draws a frame";
+        int ticksThatPainted = 0;
+        for (int tick = 0; tick < 6; ++tick)
+        {
+            ticksThatPainted += window.tick() ? 1 : 0;
+            EXPECT_EQ (window.areaDifferingFromAFullRepaint(), juce::Rectangle<int>()) << "while it moves, tick " << tick;
+            playBlocks (3);  // about a tick's worth of audio
+        }
+        // Lit notes change only where notes start and end; the playhead moves on every tick.
+        EXPECT_GE (ticksThatPainted, 1) << "while it moves, the ticks draw it";
+
         c.stop();
-        EXPECT_GE (fullRepaintsOverTicks (*editor, 1), 1) << "the frame that shows it at rest was never drawn";
-        EXPECT_EQ (fullRepaintsOverTicks (*editor, 3), 0) << "a still window draws nothing more";
+        window.tick();
+        EXPECT_EQ (window.areaDifferingFromAFullRepaint(), juce::Rectangle<int>()) << "the window never showed it at rest";
+        window.tick();
+        EXPECT_FALSE (window.tick()) << "a still window draws nothing more";
     }
+}
+
+TEST_F (EditorFixture, PlaybackRepaintsAStripNotTheWindow)
+{
+    useOneSlotPerBar (16);
+    processor.prepareToPlay (48000.0, 400);
+    juce::AudioBuffer<float> audio (2, 400);
+    processor.setPlaying (true);
+    editor->refreshFrame();
+
+    const auto fullRepaints = editor->getFullRepaintCount();
+    const auto window = (double) editor->getWidth() * editor->getHeight();
+    for (int tick = 0; tick < 30; ++tick)
+    {
+        for (int block = 0; block < 4; ++block)
+        {
+            juce::MidiBuffer midi;
+            processor.processBlock (audio, midi);
+        }
+        editor->refreshFrame();
+        double area = 0.0;
+        for (const auto& r : editor->getAreasRepaintedByLastTick())
+            area += (double) r.getWidth() * r.getHeight();
+        EXPECT_GT (area, 0.0) << "the playhead moved";
+        EXPECT_LT (area, window * 0.25) << "tick " << tick;
+    }
+    EXPECT_EQ (editor->getFullRepaintCount(), fullRepaints);
 }
 } // namespace

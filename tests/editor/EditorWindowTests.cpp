@@ -119,10 +119,13 @@ protected:
     /** Like the standalone app's window: a document window that wants the keyboard focus itself. */
     void openStandaloneWindow()
     {
-        editor = std::make_unique<KorvuAudioProcessorEditor> (*processor);
+        makeEditor();
         auto documentWindow = std::make_unique<juce::DocumentWindow> ("Korvu", juce::Colours::black, juce::DocumentWindow::allButtons);
         documentWindow->setUsingNativeTitleBar (true);
-        documentWindow->setContentNonOwned (editor.get(), true);
+        // As the app does: the window takes the size the editor asks for.
+        const auto size = pluginEditor->getBounds();
+        documentWindow->setContentNonOwned (pluginEditor.get(), true);
+        documentWindow->setContentComponentSize (size.getWidth(), size.getHeight());
         documentWindow->centreWithSize (documentWindow->getWidth(), documentWindow->getHeight());
         window = std::move (documentWindow);
         showWindow();
@@ -131,12 +134,18 @@ protected:
     /** Like a plug-in's window in a host: a plain component around the editor, wanting no focus of its own. */
     void openPluginWindow()
     {
-        editor = std::make_unique<KorvuAudioProcessorEditor> (*processor);
+        makeEditor();
         window = std::make_unique<juce::Component> ("host window");
-        window->setBounds (200, 150, editor->getWidth(), editor->getHeight());
-        window->addAndMakeVisible (*editor);
+        window->setBounds (200, 150, pluginEditor->getWidth(), pluginEditor->getHeight());
+        window->addAndMakeVisible (*pluginEditor);
         window->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         showWindow();
+    }
+
+    void makeEditor()
+    {
+        pluginEditor = std::make_unique<KorvuAudioProcessorEditor> (*processor);
+        editor = &pluginEditor->getPanel();
     }
 
     void showWindow()
@@ -158,7 +167,8 @@ protected:
 
     void closeWindow()
     {
-        editor.reset();
+        editor = nullptr;
+        pluginEditor.reset();
         window.reset();
         drainMessages();
     }
@@ -216,7 +226,8 @@ protected:
     juce::ScopedJuceInitialiser_GUI gui;
     KorvuTest::ScopedTempFolder updateDataRoot, exportFolder;
     std::unique_ptr<KorvuAudioProcessor> processor;
-    std::unique_ptr<KorvuAudioProcessorEditor> editor;
+    std::unique_ptr<KorvuAudioProcessorEditor> pluginEditor;
+    KorvuPanel* editor = nullptr;
     std::unique_ptr<juce::Component> window;
 };
 

@@ -18,32 +18,80 @@ TEST_F (Timeline, OneBarFitsWithoutScrolling)
     EXPECT_EQ (editor->getScrollX(), before) << "the wheel does nothing when everything fits";
 }
 
-TEST_F (Timeline, SixteenBarsScrollWithAScrollbar)
+/** The part of the timeline where cards can be seen: inside its frame and above the scrollbar. */
+juce::Rectangle<float> visibleCardArea (const KorvuPanel& editor)
 {
-    useOneSlotPerBar (16);
-    EXPECT_FLOAT_EQ (editor->getVirtualTimelineWidth(), 2272.0f);
-    EXPECT_FLOAT_EQ (editor->getMaxScrollX(), 1168.0f);
-
-    const auto& cards = editor->getCardLayouts();
-    ASSERT_EQ (cards.size(), 16u);
-    // 366 - 28 - 15, and 16 less for the scrollbar.
-    EXPECT_FLOAT_EQ (cards[0].cardBounds.getHeight(), 366.0f - 28.0f - 15.0f - 16.0f);
-    EXPECT_FLOAT_EQ (cards[0].cardBounds.getY(), 112.0f + 28.0f + 8.0f);
-    EXPECT_FLOAT_EQ (cards[1].cardBounds.getX(), 18.0f + 142.0f + 4.0f);
-    EXPECT_TRUE (cards.back().resizeHandleBounds.isEmpty());
-    EXPECT_FLOAT_EQ (cards[0].resizeHandleBounds.getX(), 18.0f + 142.0f - 6.0f);
-    EXPECT_FLOAT_EQ (cards[0].resizeHandleBounds.getWidth(), 12.0f);
-
-    editor->scrollByWheel ({ 300.0f, 300.0f }, 0.0f, -1.0f);
-    EXPECT_FLOAT_EQ (editor->getScrollX(), 220.0f);
-    EXPECT_FLOAT_EQ (editor->getCardLayouts()[1].cardBounds.getX(), 18.0f + 142.0f + 4.0f - 220.0f);
-    editor->scrollByWheel ({ 300.0f, 600.0f }, 0.0f, -1.0f);
-    EXPECT_FLOAT_EQ (editor->getScrollX(), 220.0f) << "outside the timeline the wheel does nothing";
-    editor->scrollByWheel ({ 300.0f, 300.0f }, 0.0f, -100.0f);
-    EXPECT_FLOAT_EQ (editor->getScrollX(), 1168.0f);
+    const auto t = editor.getTimelineBounds().toFloat();
+    const float scrollbarRoom = editor.getMaxScrollX() > 0.0f ? 18.0f : 0.0f;
+    return t.reduced (2.0f).withTrimmedBottom (scrollbarRoom);
 }
 
-TEST_F (Timeline, ShortChordsKeepAMinimumWidth)
+/** Ctrl + wheel at the timeline's left edge, so the phrase's start stays in view. */
+void zoomAllTheWayIn (KorvuPanel& editor)
+{
+    const auto t = editor.getTimelineBounds().toFloat();
+    editor.scrollByWheel ({ t.getX(), t.getCentreY() }, 0.0f, 5.0f, true);
+}
+
+TEST_F (Timeline, TheWholePhraseShowsWithoutScrollingAtEveryLength)
+{
+    for (const auto mode : { PhrasingMode::Simple, PhrasingMode::Syncopated, PhrasingMode::Cinematic, PhrasingMode::Groove })
+        for (const int bars : { 1, 8, 12, 16 })
+        {
+            SCOPED_TRACE (juce::String (bars) + " bars, phrasing " + getPhrasingModeLabel (mode));
+            processor.setPhrasingMode (mode);
+            processor.setLengthBars (bars);
+            processor.generateNewPhrase (7u);
+            editor->refreshSnapshots();
+
+            EXPECT_FLOAT_EQ (editor->getMaxScrollX(), 0.0f);
+            const auto& cards = editor->getCardLayouts();
+            ASSERT_EQ (cards.size(), processor.getEventsSnapshot().size());
+            EXPECT_TRUE (visibleCardArea (*editor).contains (cards.back().cardBounds)) << cards.back().cardBounds.toString();
+            EXPECT_TRUE (visibleCardArea (*editor).contains (cards.front().cardBounds));
+        }
+}
+
+TEST_F (Timeline, ZoomingInWidensCardsAndScrollingReachesTheLastOne)
+{
+    useOneSlotPerBar (16);
+    const float fitWidth = editor->getCardLayouts()[0].cardBounds.getWidth();
+
+    zoomAllTheWayIn (*editor);
+    EXPECT_FLOAT_EQ (editor->getTimelineZoom(), 1.0f);
+    EXPECT_FLOAT_EQ (editor->getVirtualTimelineWidth(), 1104.0f * 4.0f) << "four bars fill the timeline";
+    EXPECT_FLOAT_EQ (dynamic_cast<juce::Slider&> (control ("zoomSlider")).getValue(), 1.0) << "the zoom control follows the wheel";
+    const auto& cards = editor->getCardLayouts();
+    EXPECT_NEAR (cards[0].cardBounds.getWidth(), (fitWidth + 8.0f) * 4.0f - 8.0f, 0.01f) << "four times the bar, the same gaps";
+    EXPECT_FALSE (visibleCardArea (*editor).intersects (cards.back().cardBounds)) << "past the right edge until scrolled";
+
+    editor->scrollByWheel ({ 300.0f, 300.0f }, 0.0f, -100.0f);
+    EXPECT_FLOAT_EQ (editor->getScrollX(), editor->getMaxScrollX());
+    EXPECT_TRUE (visibleCardArea (*editor).contains (editor->getCardLayouts().back().cardBounds))
+        << "the last card clears the edge and the scrollbar";
+
+    editor->scrollByWheel ({ 300.0f, 600.0f }, 0.0f, 1.0f);
+    EXPECT_FLOAT_EQ (editor->getScrollX(), editor->getMaxScrollX()) << "outside the timeline the wheel does nothing";
+
+    // Zooming back out through the control shows everything again.
+    dynamic_cast<juce::Slider&> (control ("zoomSlider")).setValue (0.0, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (editor->getMaxScrollX(), 0.0f);
+    EXPECT_FLOAT_EQ (editor->getScrollX(), 0.0f);
+}
+
+TEST_F (Timeline, ZoomingKeepsTheBeatUnderThePointerInPlace)
+{
+    useOneSlotPerBar (16);
+    const float pointerX = 700.0f;
+    const double beat = editor->screenXToBeat (pointerX);
+    editor->scrollByWheel ({ pointerX, 300.0f }, 0.0f, 0.5f, true);
+    EXPECT_GT (editor->getScrollX(), 0.0f);
+    EXPECT_NEAR (editor->screenXToBeat (pointerX), beat, 1.0e-3);
+    editor->scrollByWheel ({ pointerX, 300.0f }, 0.0f, -0.25f, true);
+    EXPECT_NEAR (editor->screenXToBeat (pointerX), beat, 1.0e-3);
+}
+
+TEST_F (Timeline, ShortChordsStayInsideTheirSlots)
 {
     useOneSlotPerBar (16);
     processor.splitChordSlot (0);   // 2 + 2
@@ -51,10 +99,11 @@ TEST_F (Timeline, ShortChordsKeepAMinimumWidth)
     processor.splitChordSlot (0);   // 0.5 + 0.5
     editor->refreshSnapshots();
     const auto& cards = editor->getCardLayouts();
-    // A one-beat chord is 142 / 4 = 35.5 px before its 4 px insets; a half beat would be
-    // 17.75, so it takes the 28 px minimum.
-    EXPECT_FLOAT_EQ (cards[2].cardBounds.getWidth(), 35.5f - 8.0f);
-    EXPECT_FLOAT_EQ (cards[0].cardBounds.getWidth(), 28.0f - 8.0f);
+    // 69 px a bar: a half-beat slot is 8.6 px and keeps a 2 px gap on each side.
+    EXPECT_NEAR (cards[0].cardBounds.getWidth(), 69.0f / 8.0f - 4.0f, 0.01f);
+    for (size_t i = 1; i < cards.size(); ++i)
+        EXPECT_LT (cards[i - 1].cardBounds.getRight(), cards[i].cardBounds.getX()) << "cards " << i - 1 << " and " << i << " overlap";
+    EXPECT_TRUE (visibleCardArea (*editor).contains (cards.back().cardBounds));
 }
 
 TEST_F (Timeline, DropIndexAndIndicator)
@@ -180,6 +229,7 @@ TEST_F (Timeline, CardIconsLockAndQueuePlayback)
 TEST_F (Timeline, ClickingTheTrackCentresTheThumbThere)
 {
     useOneSlotPerBar (16);
+    zoomAllTheWayIn (*editor);
     const auto& cards = editor->getCardLayouts();
     ASSERT_FALSE (cards.empty());
     // The track runs from x 30 to 1110 at y 466..472.
@@ -193,6 +243,7 @@ TEST_F (Timeline, ClickingTheTrackCentresTheThumbThere)
 TEST_F (Timeline, DraggingToTheEdgeScrolls)
 {
     useOneSlotPerBar (16);
+    zoomAllTheWayIn (*editor);
     editor->scrollByWheel ({ 300.0f, 300.0f }, 0.0f, -1.0f);  // scrollX 220
     const auto cards = editor->getCardLayouts();
     editor->pressAt (cards[2].cardBounds.getCentre(), false);
@@ -299,5 +350,32 @@ TEST_F (Timeline, TheWindowPaintsInEveryState)
     const auto corner = image.getPixelAt (3, 300);
     EXPECT_LT (corner.getBrightness(), 0.2f);
     editor->releaseAt (juce::Time::getMillisecondCounter());
+}
+} // namespace
+
+namespace
+{
+TEST_F (Timeline, HoveringACardOffersItsFullNameNotesAndLength)
+{
+    useOneSlotPerBar (8);
+    processor.splitChordSlot (7);  // 2 + 2
+    processor.splitChordSlot (8);  // 1 + 1: the phrase ends on a one-beat chord
+    editor->refreshSnapshots();
+    const auto events = processor.getEventsSnapshot();
+    const auto& last = events.back();
+    ASSERT_DOUBLE_EQ (last.lengthBeats, 1.0);
+
+    editor->hoverAt (editor->getCardLayouts().back().cardBounds.getCentre());
+    const auto lines = juce::StringArray::fromLines (editor->getTooltip());
+    ASSERT_EQ (lines.size(), 3) << editor->getTooltip();
+    EXPECT_EQ (lines[0], juce::String (last.spec.getDisplayName (processor.preferFlatsForCurrentKey())));
+    EXPECT_EQ (juce::StringArray::fromTokens (lines[1], " ", {}).size(), (int) last.notes.size());
+    EXPECT_EQ (lines[2], "1 beat");
+
+    editor->hoverAt (editor->getCardLayouts()[0].cardBounds.getCentre());
+    EXPECT_TRUE (editor->getTooltip().endsWith ("\n4 beats"));
+
+    editor->clearHover();
+    EXPECT_TRUE (editor->getTooltip().isEmpty()) << "away from the cards there is nothing to say";
 }
 } // namespace

@@ -111,3 +111,35 @@ TEST (ChordIdentity, DegreeAndBorrowedDoNotMakeADifferentChord)
     EXPECT_FALSE (isSameChord (a, b));
 }
 } // namespace
+
+namespace
+{
+struct ShortNameCase
+{
+    ChordSpec spec;
+    bool preferFlats;
+    std::vector<std::string> forms;
+};
+
+class ChordShortNames : public ::testing::TestWithParam<ShortNameCase> {};
+
+TEST_P (ChordShortNames, DropTheSlashBassThenTheColourThenTheTriad)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ (c.spec.getDisplayNameForms (c.preferFlats), c.forms);
+}
+
+INSTANTIATE_TEST_SUITE_P (Examples, ChordShortNames, ::testing::Values (
+    ShortNameCase { chord (0, ChordQuality::MinorAddNine, 3), true, { "Cm(add9)/Eb", "Cm(add9)", "Cm", "C" } },
+    ShortNameCase { chord (9, ChordQuality::Minor7, 9), false, { "Am7", "Am", "A" } },
+    ShortNameCase { chord (7, ChordQuality::Dominant9, 7), false, { "G9", "G" } },
+    ShortNameCase { chord (2, ChordQuality::Minor, 11), false, { "Dm/B", "Dm", "D" } },
+    ShortNameCase { chord (11, ChordQuality::HalfDiminished, 11), false, { "Bm7b5", "Bdim", "B" } },
+    ShortNameCase { chord (7, ChordQuality::Dominant7Sus4, 0), false, { "G7sus4/C", "G7sus4", "Gsus", "G" } },
+    ShortNameCase { chord (6, ChordQuality::Sus2, 6), false, { "F#sus2", "F#sus", "F#" } },
+    ShortNameCase { chord (8, ChordQuality::Augmented, 8), true, { "Abaug", "Ab" } },
+    ShortNameCase { chord (4, ChordQuality::Power, 4), false, { "E5", "E" } },
+    ShortNameCase { chord (4, ChordQuality::Major, 4), false, { "E" } },
+    ShortNameCase { chord (4, ChordQuality::Major, 11), false, { "E/B", "E" } },
+    ShortNameCase { chord (5, static_cast<ChordQuality> (42), 0), false, { "F/C", "F" } }));
+} // namespace

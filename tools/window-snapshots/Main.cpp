@@ -1,0 +1,93 @@
+// korvu-window-snapshots: draws Korvu's window headless, in the states a new
+// user meets first, into PNG files, so a change to the window can be looked
+// at without a display. Usage: korvu-window-snapshots OUTPUT_FOLDER
+
+#include "editor/PluginEditor.h"
+
+#include <iostream>
+
+using namespace Korvu;
+
+namespace
+{
+bool save (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    const bool ok = out.openedOk() && png.writeImageToStream (image, out);
+    std::cout << (ok ? "wrote " : "FAILED ") << file.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
+    return ok;
+}
+
+juce::Image snapshot (juce::Component& window)
+{
+    return window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
+}
+
+/** A fresh processor with its settings in the given folder, so the user's own are untouched. */
+std::unique_ptr<KorvuAudioProcessor> makeProcessor (const juce::File& settingsRoot)
+{
+    return std::make_unique<KorvuAudioProcessor> (oskel::UpdateService::Settings::defaults(), settingsRoot);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: korvu-window-snapshots OUTPUT_FOLDER\n";
+        return 2;
+    }
+    juce::ScopedJuceInitialiser_GUI gui;
+    const juce::File out (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    out.createDirectory();
+    const auto settingsRoot = juce::File::createTempFile ("korvu-snapshots");
+    settingsRoot.createDirectory();
+
+    bool ok = true;
+    {
+        auto processor = makeProcessor (settingsRoot);
+        KorvuAudioProcessorEditor editor (*processor);
+        for (const auto& [name, scale] : { std::pair { "default-75.png", 0.75f }, { "default-100.png", 1.0f }, { "default-200.png", 2.0f } })
+        {
+            editor.setWindowScale (scale);
+            ok = save (snapshot (editor), out.getChildFile (name)) && ok;
+        }
+        editor.setWindowScale (1.0f);
+    }
+    {
+        auto processor = makeProcessor (settingsRoot);
+        processor->setLengthBars (16);
+        processor->generateNewPhrase (2024u);
+        KorvuAudioProcessorEditor editor (*processor);
+        auto& panel = editor.getPanel();
+        ok = save (snapshot (editor), out.getChildFile ("sixteen-bars-whole.png")) && ok;
+        panel.setTimelineZoom (1.0f, (float) panel.getTimelineBounds().getX());
+        ok = save (snapshot (editor), out.getChildFile ("sixteen-bars-close.png")) && ok;
+    }
+    {
+        // Eight bars ending on a one-beat chord, the pointer resting on it.
+        auto processor = makeProcessor (settingsRoot);
+        processor->setLengthBars (8);
+        processor->generateNewPhrase (2024u);
+        const int last = (int) processor->getEventsSnapshot().size() - 1;
+        processor->splitChordSlot (last);
+        processor->splitChordSlot (last + 1);
+        KorvuAudioProcessorEditor editor (*processor);
+        auto& panel = editor.getPanel();
+        panel.refreshSnapshots();
+        const auto card = panel.getCardLayouts().back().cardBounds;
+        panel.hoverAt (card.getCentre());
+        juce::TooltipWindow* tips = nullptr;
+        for (auto* child : panel.getChildren())
+            if (auto* t = dynamic_cast<juce::TooltipWindow*> (child))
+                tips = t;
+        if (tips != nullptr)
+            tips->displayTip (panel.localPointToGlobal (card.getCentre().toInt()), panel.getTooltip());
+        std::cout << "one-beat card: " << card.toString() << ", tooltip \"" << panel.getTooltip().replace ("\n", " | ") << "\"\n";
+        ok = save (snapshot (editor), out.getChildFile ("one-beat-card-tooltip.png")) && ok;
+    }
+    settingsRoot.deleteRecursively();
+    return ok ? 0 : 1;
+}
