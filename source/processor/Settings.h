@@ -33,10 +33,12 @@ enum class SettingId : int
     hostSync,
     chordsChannel,
     bassChannel,
-    toplineChannel
+    toplineChannel,
+    count  // keep last
 };
 
-constexpr int kNumSettings = 22;
+constexpr int kNumSettings = (int) SettingId::count;
+static_assert (kNumSettings <= 32, "pending changes are kept as bits of one 32-bit word");
 
 /** How a setting's value reads and writes. */
 enum class SettingKind
