@@ -127,13 +127,15 @@ class Host:
         if code != 0 or "Found Plugin: Korvu" not in output:
             raise Failure(f"the VST3 scanner did not take Korvu (exit {code}):\n{output}")
 
-    def session(self, label, mode, name, roll, save, tempo=None):
+    def session(self, label, mode, name, roll, save, tempo=None, automate_at=None):
         """Runs session.lua; returns {format: (raw events, lost count, tempo)}."""
         out = os.path.join(self.work, f"{label}.events")
         env = dict(self.env, KORVU_MODE=mode, KORVU_SESSION_DIR=os.path.join(self.work, name), KORVU_SESSION_NAME=name,
                    KORVU_FORMATS=" ".join(FORMATS), KORVU_RATE=str(RATE), KORVU_BLOCK=str(BLOCK),
                    KORVU_ROLL_SAMPLES=str(WINDOW + ROLL_PAST if roll else 0), KORVU_SAVE="1" if save else "0",
                    KORVU_OUT=out, KORVU_TEMPO=str(tempo or 0))
+        if automate_at is not None:
+            env["KORVU_AUTOMATE_SAMPLE"] = str(automate_at)
         started = time.monotonic()
         code, output = run([ARDOUR_LUA, os.path.join(HERE, "session.lua")], env=env)
         lines = open(out).read().splitlines() if os.path.exists(out) else []
@@ -152,6 +154,8 @@ class Host:
                 lost = int(words[2])
             elif words[0] == "tempo":
                 session_tempo = float(words[2])
+            elif words[0] == "automated":
+                print(f"[{label}] {fmt} automates {words[2].replace('_', ' ')} from {words[3]} to {words[4]}", flush=True)
             captured[fmt] = (raw, lost, session_tempo)
         return captured
 
@@ -189,6 +193,34 @@ def check(label, fmt, captured, phrase, instance_bpm, tempo):
         print(f"    cut: channel {key[0] + 1} pitch {key[1]} at sample {start:.1f} lasts {got:.0f} of {want:.0f} samples")
     for key, start, want, got in report.held_too_long[:5]:
         print(f"    held too long: channel {key[0] + 1} pitch {key[1]} at sample {start:.1f} lasts {got:.0f} of {want:.0f} samples")
+    return ok
+
+
+AUTOMATE_AT = 4 * RATE  # 4 s into the roll
+AUTOMATION_SETTLE = RATE // 4  # Korvu renders the change on its message thread, a timer period and a block or two later
+
+
+def check_automation(fmt, captured):
+    """Ardour automates Korvu's Octave to +2 and Bass Channel to 5 at AUTOMATE_AT: the MIDI follows there."""
+    raw, lost, _ = captured[fmt]
+    recorded, _ = note_check.events_from_midi(raw)
+    # The lane ramps over the block before the step.
+    before = [e for e in recorded if e.on and e.sample < AUTOMATE_AT - BLOCK]
+    after = [e for e in recorded if e.on and AUTOMATE_AT + AUTOMATION_SETTLE <= e.sample < WINDOW]
+    chords_before = [e.pitch for e in before if e.channel == 0]
+    chords_after = [e.pitch for e in after if e.channel == 0]
+    if not chords_before or not chords_after:
+        print(f"automation {fmt}: {len(chords_before)} channel-1 notes before, {len(chords_after)} after -> FAIL")
+        return False
+    rise = sum(chords_after) / len(chords_after) - sum(chords_before) / len(chords_before)
+    channels_before = sorted({e.channel + 1 for e in before})
+    channels_after = sorted({e.channel + 1 for e in after})
+    # Two octaves up, less what the playable range folds back down.
+    ok = rise > 12 and channels_before == [1] and 5 in channels_after and lost == 0
+    for e in [e for e in before if e.channel != 0][:3]:
+        print(f"    before the step: channel {e.channel + 1} pitch {e.pitch} at sample {e.sample:.0f}")
+    print(f"automation {fmt}: channel-1 notes {rise:+.1f} semitones on average after the step; channels before {channels_before}, "
+          f"after {channels_after} -> {'PASS' if ok else 'FAIL'}", flush=True)
     return ok
 
 
@@ -298,6 +330,11 @@ def main():
             captured = host.session(name, "create", name, roll=True, save=tempo == RESTORED_TEMPO, tempo=tempo)
             for fmt in FORMATS:
                 results.append(check("start-up", fmt, captured, phrase, default_bpm, tempo))
+
+        # Host automation of two parameters: the MIDI changes where the lanes step.
+        captured = host.session("automation", "create", "automation", roll=True, save=False, tempo=RESTORED_TEMPO,
+                                automate_at=AUTOMATE_AT)
+        results.append(check_automation("VST3", captured))
 
         # A saved project with another progression: Korvu's state goes where
         # Ardour keeps it, Ardour opens and saves the project (asking Korvu for

@@ -8,6 +8,8 @@
 --   KORVU_ROLL_SAMPLES        roll from 0 until at least this sample (0: no roll)
 --   KORVU_SAVE        1: save the session before closing
 --   KORVU_OUT         file for the captured events
+--   KORVU_AUTOMATE_SAMPLE   optional: automate Korvu's "Octave" to +2 and its
+--                     "Bass Channel" to 5 from this sample on (create only)
 -- Every failure raises a Lua error; the out file ends with "done" only on success.
 
 local function env (name)
@@ -79,6 +81,35 @@ for _, format in ipairs (formats) do
 	local insert = plugin:to_plugininsert ()
 	assert (insert:type () == ARDOUR.PluginType[format], "Korvu's track holds another format")
 	recorders[format] = capture:nth_plugin (0):to_plugininsert ():plugin (0):to_luaproc ():shmem ()
+
+	-- Ardour lists the VST3's parameters as controls; the LV2's are patch
+	-- properties there, outside this control list.
+	local automate_at = tonumber (os.getenv ("KORVU_AUTOMATE_SAMPLE") or "")
+	if automate_at ~= nil and format == "VST3" then
+		-- A step in each lane: the parameter's current value up to the sample, the new one from it.
+		local targets = { ["Octave"] = 1.0, ["Bass Channel"] = 4 / 15 }
+		local found = 0
+		local proc = insert:plugin (0)
+		for i = 0, proc:parameter_count () - 1 do
+			local label = proc:parameter_label (i)
+			local fraction = targets[label]
+			if fraction ~= nil and proc:parameter_is_input (i) and proc:parameter_is_control (i) then
+				local ac = insert:to_automatable ():automation_control (Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, i), false)
+				assert (not ac:isnil (), "no automation control for " .. label)
+				local now = ac:get_value ()
+				local new = ac:lower () + fraction * (ac:upper () - ac:lower ())
+				local list = ac:alist ()
+				list:add (Temporal.timepos_t (0), now, false, true)
+				-- (A point a sample before the step is merged into it; one a block before holds.)
+				list:add (Temporal.timepos_t (automate_at - block), now, false, true)
+				list:add (Temporal.timepos_t (automate_at), new, false, true)
+				ac:set_automation_state (ARDOUR.AutoState.Play)
+				out:write (string.format ("automated %s %s %.6f %.6f\n", format, label:gsub (" ", "_"), now, new))
+				found = found + 1
+			end
+		end
+		assert (found == 2, "found " .. found .. " of Korvu's two automated parameters on " .. format)
+	end
 	out:write (string.format ("tempo %s %.6f\n", format, Temporal.TempoMap.read ():quarters_per_minute_at (Temporal.timepos_t (0))))
 end
 
