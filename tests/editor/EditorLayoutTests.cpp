@@ -388,3 +388,59 @@ TEST_F (EditorFixture, PlaybackRepaintsAStripNotTheWindow)
     EXPECT_EQ (editor->getFullRepaintCount(), fullRepaints);
 }
 } // namespace
+
+namespace
+{
+/** What a host hears from one parameter: gestures and values, in order. */
+struct HostLog : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float) override { events.push_back ("value"); }
+    void parameterGestureChanged (int, bool starting) override { events.push_back (starting ? "begin" : "end"); }
+    std::vector<std::string> events;
+};
+
+// A pick in a menu and a knob's drag reach the host as one gesture each, so it
+// records automation and its own undo step; host automation moves the controls.
+TEST_F (EditorFixture, ControlsAreOneGestureForTheHostAndFollowItsAutomation)
+{
+    HostLog playStyleLog, motionLog;
+    auto* playStyle = processor.getHostParameter (SettingId::playStyle);
+    auto* motion = processor.getHostParameter (SettingId::motion);
+    ASSERT_NE (playStyle, nullptr);
+    ASSERT_NE (motion, nullptr);
+    playStyle->addListener (&playStyleLog);
+    motion->addListener (&motionLog);
+
+    comboBox ("playStyleBox").setSelectedId ((int) PlayStyle::MorphingArp + 1, juce::sendNotificationSync);
+    EXPECT_EQ (playStyleLog.events, (std::vector<std::string> { "begin", "value", "end" }));
+    EXPECT_EQ (processor.getPlayStyle(), PlayStyle::MorphingArp);
+
+    auto& knob = slider ("motionKnob");
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+    const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    knob.mouseDown (juce::MouseEvent (mouse, centre, {}, 1.0f, 0, 0, 0, 0, &knob, &knob, juce::Time::getCurrentTime(), centre, juce::Time::getCurrentTime(), 1, false));
+    for (int step = 1; step <= 3; ++step)
+    {
+        const auto at = centre.translated (0.0f, -20.0f * (float) step);
+        knob.mouseDrag (juce::MouseEvent (mouse, at, juce::ModifierKeys::leftButtonModifier, 1.0f, 0, 0, 0, 0, &knob, &knob,
+                                          juce::Time::getCurrentTime(), centre, juce::Time::getCurrentTime(), 1, false));
+    }
+    knob.mouseUp (juce::MouseEvent (mouse, centre.translated (0.0f, -60.0f), {}, 1.0f, 0, 0, 0, 0, &knob, &knob,
+                                    juce::Time::getCurrentTime(), centre, juce::Time::getCurrentTime(), 1, false));
+    ASSERT_GE (motionLog.events.size(), 3u);
+    EXPECT_EQ (motionLog.events.front(), "begin");
+    EXPECT_EQ (motionLog.events.back(), "end");
+    EXPECT_EQ (std::count (motionLog.events.begin(), motionLog.events.end(), "begin"), 1) << "one drag, one gesture";
+    EXPECT_GT (processor.getMotion(), 0.5f);
+
+    // The host moves them back.
+    playStyle->setValueNotifyingHost (playStyle->convertTo0to1 ((float) PlayStyle::Sustained));
+    motion->setValueNotifyingHost (0.1f);
+    editor->refreshFrame();
+    EXPECT_EQ (comboBox ("playStyleBox").getSelectedId(), (int) PlayStyle::Sustained + 1);
+    EXPECT_NEAR (knob.getValue(), 0.1, 0.01);
+
+    playStyle->removeListener (&playStyleLog);
+    motion->removeListener (&motionLog);
+}
+} // namespace
