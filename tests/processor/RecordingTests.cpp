@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace Korvu;
@@ -228,8 +229,27 @@ TEST (Recording, AFullTakeStopsAndSaysSoInsteadOfDroppingNotes)
 // the note started, never a hidden half take.
 TEST (Recording, AButtonPressAsTheFirstNoteArrivesNeverLeavesAHiddenTake)
 {
+    const auto firstNote = [] (ProcessorHarness& harness)
+    {
+        runWithInput (harness, 512, { { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0 },
+                                      { juce::MidiMessage::noteOff (1, 60), 64 } });
+    };
+
+    // The presses sweep from before the block to well after it, timed against
+    // how long a block takes here (a sanitizer or a busy machine slows it).
+    using Clock = std::chrono::steady_clock;
+    Clock::duration blockTime {};
+    {
+        ProcessorHarness harness (kRate, 512);
+        harness.processor.toggleMidiRecording();
+        const auto start = Clock::now();
+        firstNote (harness);
+        blockTime = Clock::now() - start;
+    }
+
     int kept = 0, disarmed = 0;
-    for (int trial = 0; trial < 400; ++trial)
+    constexpr int kTrials = 3000;
+    for (int trial = 0; trial < kTrials; ++trial)
     {
         ProcessorHarness harness (kRate, 512);
         auto& processor = harness.processor;
@@ -240,12 +260,12 @@ TEST (Recording, AButtonPressAsTheFirstNoteArrivesNeverLeavesAHiddenTake)
         {
             ready.store (true);
             while (! go.load()) {}
-            runWithInput (harness, 512, { { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0 },
-                                          { juce::MidiMessage::noteOff (1, 60), 64 } });
+            firstNote (harness);
         });
         while (! ready.load()) {}
+        const auto pressAt = Clock::now() + blockTime * 3 * (trial % 100) / 200;
         go.store (true);
-        for (volatile int spin = 0; spin < (trial * 97) % 40000; ++spin) {}
+        while (Clock::now() < pressAt) {}
         processor.toggleMidiRecording();
         audio.join();
 
