@@ -134,6 +134,16 @@ namespace
         return found;
     }
 
+    /** A value as given: in range, and whole where it must be. */
+    std::optional<double> valueInRange (const SettingInfo& setting, double value)
+    {
+        if (value < setting.minimum || value > setting.maximum)
+            return std::nullopt;
+        if (setting.isWholeNumber() && value != std::floor (value))
+            return std::nullopt;
+        return value;
+    }
+
     std::string formatNumber (double value, const char* format)
     {
         char text[64];
@@ -203,9 +213,9 @@ std::optional<double> fromText (const SettingInfo& setting, const std::string& t
                 return std::nullopt;
             return clamp (setting, number->first / 100.0);
         case SettingKind::octaves:
-            return unitIs ({ "", "oct", "octave", "octaves" }) ? fromValueText (setting, formatNumber (number->first, "%.17g")) : std::nullopt;
+            return unitIs ({ "", "oct", "octave", "octaves" }) ? valueInRange (setting, number->first) : std::nullopt;
         case SettingKind::tempo:
-            return unitIs ({ "", "bpm" }) ? fromValueText (setting, formatNumber (number->first, "%.17g")) : std::nullopt;
+            return unitIs ({ "", "bpm" }) ? valueInRange (setting, number->first) : std::nullopt;
         case SettingKind::choice:
         case SettingKind::pitchClass:
         case SettingKind::toggle:
@@ -218,15 +228,7 @@ std::optional<double> fromValueText (const SettingInfo& setting, const std::stri
 {
     const auto number = leadingNumber (text);
     if (number && number->second.empty())
-    {
-        // A raw value: in range, and whole where it must be.
-        const double value = number->first;
-        if (value < setting.minimum || value > setting.maximum)
-            return std::nullopt;
-        if (setting.isWholeNumber() && value != std::floor (value))
-            return std::nullopt;
-        return value;
-    }
+        return valueInRange (setting, number->first);
 
     switch (setting.kind)
     {
