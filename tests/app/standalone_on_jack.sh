@@ -24,29 +24,12 @@ if [ -z "${KORVU_ON_VIRTUAL_DISPLAY:-}" ]; then
     KORVU_ON_VIRTUAL_DISPLAY=1 exec xvfb-run -a bash "$0" "$@"
 fi
 
-work=$(mktemp -d)
-home="$work/home"
+source "$(dirname "${BASH_SOURCE[0]}")/private_desktop.sh"
 settings="$home/.config/Oskel/Korvu/Korvu.settings"
 mkdir -p "$(dirname "$settings")"
 
 # A server of our own name: any other JACK server on the machine stays out of it.
 export JACK_DEFAULT_SERVER="korvu-test-$$"
-
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2> /dev/null || true
-    done
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2> /dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-openbox > /dev/null 2>&1 &
-pids+=($!)
-sleep 1
 
 cat > "$settings" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>

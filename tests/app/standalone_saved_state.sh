@@ -25,25 +25,8 @@ if [ -z "${KORVU_ON_VIRTUAL_DISPLAY:-}" ]; then
     KORVU_ON_VIRTUAL_DISPLAY=1 exec xvfb-run -a bash "$0" "$@"
 fi
 
-work=$(mktemp -d)
-home="$work/home"
+source "$(dirname "${BASH_SOURCE[0]}")/private_desktop.sh"
 settings="$home/.config/Oskel/Korvu/Korvu.settings"
-
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2> /dev/null || true
-    done
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2> /dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-openbox > /dev/null 2>&1 &
-pids+=($!)
-sleep 1
 
 # The settings file as the app writes it: <PROPERTIES><VALUE name=".." val=".."/>...
 # state.py reads and writes the plug-in state in it: the framed XML block
