@@ -17,5 +17,10 @@ cmake --build "$build_dir" --parallel "$jobs"
 # folder, for a bounded time (KORVU_FUZZ_SECONDS, default 120).
 bash scripts/fuzz-state.sh
 
+# The engine and processor suites under AddressSanitizer + UBSan, and the
+# processor suite (threads included) under ThreadSanitizer, each in a build
+# folder of its own.
+bash scripts/sanitizers.sh
+
 # Every suite last, so its summary closes the run.
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 600
