@@ -124,11 +124,14 @@ TEST_P (HostedParameters, EveryParameterMovesWhilePlayingAndThePerformanceFollow
     const auto settle = [] { juce::Thread::sleep (200); };  // the plug-in renders on its own message thread
     for (const auto* name : { "Chords Channel", "Bass Channel", "Topline Channel" })
         findParameter (*instance, name)->setValueNotifyingHost (0.0f);
+    // Each window starts a second after the change, so notes already sounding are out of it.
     octave->setValueNotifyingHost (octave->getValueForText ("-1 oct"));
     settle();
+    playAndAveragePitch (*instance, host, runner, 100);
     const double low = playAndAveragePitch (*instance, host, runner, 200);
     octave->setValueNotifyingHost (octave->getValueForText ("+1 oct"));
     settle();
+    playAndAveragePitch (*instance, host, runner, 100);
     const double high = playAndAveragePitch (*instance, host, runner, 200);
     EXPECT_GT (high - low, 18.0) << getFormatName (format) << ": mean pitch " << low << " then " << high;
     instance->releaseResources();
