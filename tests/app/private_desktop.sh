@@ -1,6 +1,7 @@
 # Sourced by the standalone app's scripts once they run on their virtual
-# display: a work folder, a window manager, and a cleanup that stops every
-# process the script adds to pids and removes the folder.
+# display: a work folder, a window manager, a cleanup that stops every
+# process the script adds to pids and removes the folder, and a wait for the
+# app to quit.
 work=$(mktemp -d)
 home="$work/home"
 
@@ -19,3 +20,16 @@ trap cleanup EXIT
 openbox > /dev/null 2>&1 &
 pids+=($!)
 sleep 1
+
+# Waits up to 10 s for the app ($app_pid) to quit and fails unless it quit
+# cleanly; $1 names the step, whose log is $work/app-$1.log.
+wait_for_exit() {
+    for _ in $(seq 1 100); do
+        kill -0 "$app_pid" 2> /dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$app_pid" 2> /dev/null && fail "the app did not quit within 10 s ($1)"
+    local status=0
+    wait "$app_pid" || status=$?
+    [ "$status" = 0 ] || fail "the app quit with status $status ($1); log: $(tail -n 5 "$work/app-$1.log")"
+}

@@ -103,17 +103,6 @@ start_app() {
         || fail "no Korvu window within 20 s ($1); log: $(tail -n 5 "$work/app-$1.log")"
 }
 
-wait_for_exit() {
-    for _ in $(seq 1 100); do
-        kill -0 "$app_pid" 2> /dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$app_pid" 2> /dev/null && fail "the app did not quit within 10 s ($1)"
-    local status=0
-    wait "$app_pid" || status=$?
-    [ "$status" = 0 ] || fail "the app quit with status $status ($1); log: $(tail -n 5 "$work/app-$1.log")"
-}
-
 quit_by_interrupt() {
     kill -INT "$app_pid"
     wait_for_exit "$1"
