@@ -77,6 +77,24 @@ void KorvuPanel::globalFocusChanged (juce::Component* focusedComponent)
         takeFocus();
 }
 
+void KorvuPanel::reclaimStrandedKeyboardFocus()
+{
+    // When two windows of this process hand the focus over faster than the
+    // window system reports it (a dialog closing on a busy machine), the window
+    // gets the focus back but JUCE never hears of it: no component has the keys
+    // and Space does nothing until a click. A few times a second, the panel
+    // takes them back. Asking the window system costs a round trip, so only
+    // then, and only when nothing has the focus.
+    if (--ticksUntilFocusCheck > 0)
+        return;
+    ticksUntilFocusCheck = 8;
+
+    if (juce::Component::getCurrentlyFocusedComponent() != nullptr || ! isShowing() || isCurrentlyBlockedByAnotherModalComponent())
+        return;
+    if (auto* peer = getPeer(); peer != nullptr && peer->isFocused())
+        takeFocus();
+}
+
 void KorvuPanel::focusGained (FocusChangeType)
 {
     // The focus comes back when a dialog or another window that covered this

@@ -89,6 +89,7 @@ void KorvuPanel::refreshFrame()
     autoScrollWhileDragging();
     syncKeyboardHeldChord();
     followAudioOutput();
+    reclaimStrandedKeyboardFocus();
 
     // A menu, a box's list or a tooltip closed: what it covered is drawn again.
     const int popups = countShownPopups();

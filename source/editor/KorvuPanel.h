@@ -193,6 +193,7 @@ private:
     void addTextButton (juce::Button& button, const juce::String& componentId, const juce::String& tooltip);
     void regenerate();
     void takeFocus();
+    void reclaimStrandedKeyboardFocus();
     void updateRecordButton();
     void syncControlsFromProcessor();
     std::uint64_t getPaintedStateSignature() const;
@@ -285,6 +286,7 @@ private:
     MovingState shown;
     std::vector<bool> litNotes;  // by index into performedSnapshot, as shown
     int shownPopupCount = 0;  // menus, lists and tooltips open inside the editor at the last tick
+    int ticksUntilFocusCheck = 0;
 
     std::vector<ChordEvent> eventsSnapshot;
     std::vector<PerformedNote> performedSnapshot;

@@ -127,8 +127,17 @@ protected:
         documentWindow->setContentNonOwned (pluginEditor.get(), true);
         documentWindow->setContentComponentSize (size.getWidth(), size.getHeight());
         documentWindow->centreWithSize (documentWindow->getWidth(), documentWindow->getHeight());
+        auto& shown = *documentWindow;
         window = std::move (documentWindow);
         showWindow();
+
+        // As the app does once the window is up: a busy window manager may have
+        // squeezed the window to its smallest while framing it.
+        if (pluginEditor->getBounds().getWidth() != size.getWidth())
+        {
+            shown.setContentComponentSize (size.getWidth(), size.getHeight());
+            pumpMessagesUntil ([&] { return pluginEditor->getWidth() == size.getWidth(); }, 3000);
+        }
     }
 
     /** Like a plug-in's window in a host: a plain component around the editor, wanting no focus of its own. */
@@ -153,7 +162,9 @@ protected:
         window->setVisible (true);
         window->toFront (true);
         EXPECT_TRUE (waitForWindowFocus (*window)) << "the window manager never focused the window";
-        pumpFor (300);  // JUCE reports focus changes asynchronously
+        // JUCE hands the focus to a component asynchronously; a busy machine may take a while.
+        pumpMessagesUntil ([] { return juce::Component::getCurrentlyFocusedComponent() != nullptr; }, 5000);
+        pumpFor (100);
     }
 
     static bool waitForWindowFocus (juce::Component& topLevel)
@@ -176,6 +187,14 @@ protected:
     bool pressKey (const juce::KeyPress& key)
     {
         return window->getPeer()->handleKeyPress (key);
+    }
+
+    /** The pointer moves to a point of the panel. The window manager may have
+        sized the window so that the panel is scaled, so the point goes through
+        the editor's transform as the window system's would. */
+    void movePointerToPanelPoint (juce::Point<float> positionInPanel)
+    {
+        movePointerTo (window->getLocalPoint (editor, positionInPanel));
     }
 
     /** The pointer moves to a point of the window, as the window system reports it. */
@@ -331,6 +350,10 @@ TEST_F (EditorOnScreen, WhatADialogAMenuOrAnotherWindowCoveredIsRepaintedWhenItG
               otherWindow->setVisible (true);
               otherWindow->toFront (true);
               EXPECT_TRUE (waitForWindowFocus (*otherWindow));
+              // On a busy machine JUCE can miss that the window system moved the
+              // focus; another application would have it all the same.
+              otherWindow->grabKeyboardFocus();
+              EXPECT_TRUE (pumpMessagesUntil ([this] { return ! editor->hasKeyboardFocus (true); }, 5000));
           },
           [&]
           {
@@ -349,9 +372,12 @@ TEST_F (EditorOnScreen, WhatADialogAMenuOrAnotherWindowCoveredIsRepaintedWhenItG
         const auto before = editor->getFullRepaintCount();
 
         c.uncover();
-        pumpFor (200);
-        editor->refreshFrame();
-        EXPECT_GT (editor->getFullRepaintCount(), before) << "nothing asked to repaint what was uncovered";
+        const bool repainted = pumpMessagesUntil ([&]
+        {
+            editor->refreshFrame();
+            return editor->getFullRepaintCount() > before;
+        }, 3000);
+        EXPECT_TRUE (repainted) << "nothing asked to repaint what was uncovered";
     }
 }
 
@@ -370,14 +396,14 @@ TEST_F (EditorOnScreen, ACardsHoverEndsWhenThePointerLeavesItForAControlOrLeaves
         juce::Point<float> to;
     };
     const Case cases[] {
-        { "onto a control", control ("playStyleBox").getBounds().getCentre().toFloat() },
+        { "onto a control", window->getLocalPoint (editor, control ("playStyleBox").getBounds().getCentre().toFloat()) },
         { "out of the window", { -4.0f, 300.0f } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        movePointerTo (card.getCentre());
+        movePointerToPanelPoint (card.getCentre());
         ASSERT_FALSE (sameImages (cardImage(), untouched)) << "the pointer over the card lights it";
 
         movePointerTo (c.to);
