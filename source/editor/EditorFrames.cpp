@@ -33,6 +33,7 @@ std::uint64_t KorvuPanel::getPaintedStateSignature() const
         processor.getUpdateService().isUpdateAvailable(),
         updateOverlay.isVisible(),
         recordLayoutActive,
+        (std::int64_t) processor.getSetting (SettingId::slotTriggers),  // the key caps
         // The rack writes each knob's value under it.
         juce::roundToInt (spiceKnob.getValue() * 100.0), juce::roundToInt (spreadKnob.getValue() * 100.0),
         juce::roundToInt (motionKnob.getValue() * 100.0), juce::roundToInt (feelKnob.getValue() * 100.0),

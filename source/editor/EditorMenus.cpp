@@ -21,7 +21,8 @@ namespace
         autoCheckUpdates = 25,
         userGuide = 26,
         firstWindowSize = 40,  // + index into WindowScale::kChoices
-        firstStemChannel = 300  // + 16 x stem (chords, bass, topline) + channel - 1
+        firstStemChannel = 300,  // + 16 x stem (chords, bass, topline) + channel - 1
+        firstSlotTrigger = 400   // + the slot-trigger setting's item
     };
 
     constexpr StemType kChannelStems[] { StemType::Chords, StemType::Bass, StemType::Topline };
@@ -75,6 +76,7 @@ juce::PopupMenu KorvuPanel::buildSettingsMenu()
         menu.addItem (audioMidiSettings, "Audio / MIDI Settings...");
     menu.addItem (exportPerformance, "Export Full Performance MIDI...");
     menu.addSubMenu ("MIDI Output Channels", buildStemChannelMenu());
+    menu.addSubMenu ("Play Slots from MIDI Notes", buildSlotTriggerMenu());
     if (onWindowScaleChosen != nullptr)
         menu.addSubMenu ("Window Size", buildWindowSizeMenu());
     menu.addSeparator();
@@ -105,6 +107,19 @@ juce::PopupMenu KorvuPanel::buildStemChannelMenu()
             channels.addItem (firstStemChannel + 16 * i + channel - 1, "Channel " + juce::String (channel), true, channel == current);
         menu.addSubMenu (juce::String (MidiExporter::getStemLabel (stem)) + " (" + juce::String (current) + ")", channels);
     }
+    return menu;
+}
+
+juce::PopupMenu KorvuPanel::buildSlotTriggerMenu()
+{
+    // In a host the computer keys belong to the host; a keyboard's lowest
+    // octave and a bit can hold the chords instead.
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&lookAndFeel);
+    const auto& setting = Settings::info (SettingId::slotTriggers);
+    const int current = (int) processor.getSetting (SettingId::slotTriggers);
+    for (int item = 0; item < setting.numItems(); ++item)
+        menu.addItem (firstSlotTrigger + item, setting.itemLabel (item), true, item == current);
     return menu;
 }
 
@@ -153,6 +168,11 @@ void KorvuPanel::handleSettingsResult (int result)
             {
                 if (onWindowScaleChosen != nullptr)
                     onWindowScaleChosen (WindowScale::kChoices[(size_t) (result - firstWindowSize)]);
+            }
+            else if (result >= firstSlotTrigger && result < firstSlotTrigger + Settings::info (SettingId::slotTriggers).numItems())
+            {
+                processor.setSetting (SettingId::slotTriggers, result - firstSlotTrigger);
+                repaintWholeWindow();  // the cards' key caps name the notes
             }
             else if (result >= firstStemChannel && result < firstStemChannel + 16 * kNumChannelStems)
             {

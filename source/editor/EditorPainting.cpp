@@ -2,6 +2,7 @@
 
 #include "editor/ChordCardText.h"
 #include "editor/ChordKeyMap.h"
+#include "processor/SlotTriggerKeys.h"
 
 #include <cmath>
 
@@ -568,13 +569,18 @@ void KorvuPanel::paintCard (juce::Graphics& g, const CardLayout& layout, float s
                           juce::Justification::centred, 1, 0.75f);
     }
 
-    if (slot < (int) kChordKeyMap.size() && c.getWidth() >= 52.0f)
+    // With slots on MIDI notes, the cap names the note that plays the card;
+    // it is wider, so narrow cards leave it out rather than cover their length.
+    const auto triggerNote = SlotTriggerRange::firstNote ((int) processor.getSetting (SettingId::slotTriggers));
+    if (slot < (int) kChordKeyMap.size() && c.getWidth() >= (triggerNote.has_value() ? 72.0f : 52.0f))
     {
-        const juce::Rectangle<float> cap (c.getX() + 8.0f, c.getBottom() - 21.0f, 15.0f, 14.0f);
-        const bool capHeld = held;  // by mouse or keyboard, like the rest of the card
+        const juce::String capText = triggerNote.has_value() ? juce::String (SlotTriggerRange::noteName (*triggerNote + slot))
+                                                             : juce::String (kChordKeyMap[(size_t) slot].label);
+        const juce::Rectangle<float> cap (c.getX() + 8.0f, c.getBottom() - 21.0f, triggerNote.has_value() ? 22.0f : 15.0f, 14.0f);
+        const bool capHeld = held;  // by mouse, keyboard or MIDI note, like the rest of the card
         fillRounded (g, cap, 3.5f, capHeld ? theme::stemBass.withAlpha (0.24f) : theme::bgValueBox);
         outlineRounded (g, cap.reduced (0.3f), 3.5f, 0.8f, capHeld ? theme::stemBass : juce::Colour (0xFF2E3038));
-        drawTextIn (g, kChordKeyMap[(size_t) slot].label, cap, capHeld ? juce::Colours::white : theme::textMuted,
+        drawTextIn (g, capText, cap, capHeld ? juce::Colours::white : theme::textMuted,
                     theme::makeFont (8.4f, true), juce::Justification::centred);
     }
 

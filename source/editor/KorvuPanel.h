@@ -128,6 +128,7 @@ public:
     /** The settings menu as it would open now. */
     juce::PopupMenu buildSettingsMenu();
     juce::PopupMenu buildStemChannelMenu();
+    juce::PopupMenu buildSlotTriggerMenu();
     juce::PopupMenu buildWindowSizeMenu();
     void handleSettingsResult (int result);
     /** Asks, then starts over with the default settings and the first phrase. */

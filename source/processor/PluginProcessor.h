@@ -6,6 +6,7 @@
 #include "phrase/VoiceLeader.h"
 #include "processor/BlockNoteQueue.h"
 #include "processor/HostClockFollower.h"
+#include "processor/SlotTriggerKeys.h"
 #include "processor/NoteHolds.h"
 #include "processor/SettingParameters.h"
 #include "processor/Settings.h"
@@ -288,6 +289,7 @@ private:
         double samplesPerBeat;  // beats convert to samples by multiplying with this, which stays
                                 // exact for common tempos and rates where beats per sample is not
         double blockBeats;
+        int firstSample = 0;  // where this part of the audio block starts
     };
 
     /** What one source (the phrase, a held slot, an audition) holds, per stem and pitch. */
@@ -344,6 +346,14 @@ private:
     void catchUpPhraseLocked (double from, double to);
     void renderHeldSlotLocked (BlockContext& block);
     void renderAuditionLocked (BlockContext& block);
+    /** Plays held slots and auditions, in parts split at the slot triggers that arrived with the block. */
+    void playSlotsLocked (const BlockContext& block);
+    void playSlotsBetweenLocked (const BlockContext& block, int from, int to);
+    /** Moves the notes that play slots out of the incoming MIDI, into slotTriggerMidi. */
+    void takeSlotTriggers (juce::MidiBuffer& midi);
+    void applySlotTriggerLocked (const juce::MidiMessage& message);
+    void startSlotLocked (int slot, float velocityScale);
+    void stopSlotLocked (bool shortTap);
     /** Renders length beats of the phrase from position, which lies offsetBeats after the block's first sample. */
     double renderPhraseLocked (BlockContext& block, double position, double length, double offsetBeats, bool hostRunning);
     double renderHostBlockLocked (BlockContext& block, const HostClockFollower::Block& clock);
@@ -420,6 +430,10 @@ private:
     int slotPerformanceSlot = -1;
     double slotPerformanceBeat = 0.0;
     int slotReleaseCountdown = 0;
+    float slotVelocityScale = 1.0f;  // a trigger note's velocity scales the slot's notes
+    SlotTriggerKeys slotTriggerKeys;
+    int activeSlotTriggerChoice = 0;
+    juce::MidiBuffer slotTriggerMidi, passedMidi;  // sized in prepareToPlay
     StemHolds slotHolds;
     StemHolds phraseHolds;
     StemHolds auditionHolds;

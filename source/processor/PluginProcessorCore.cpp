@@ -72,6 +72,8 @@ void KorvuAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlo
     // Room for a full silence of both tables plus a dense block of notes, so
     // the audio thread never grows it.
     generatedMidi.ensureSize (32768);
+    slotTriggerMidi.ensureSize (4096);
+    passedMidi.ensureSize (32768);
 }
 
 void KorvuAudioProcessor::releaseResources()

@@ -61,7 +61,7 @@ int KorvuAudioProcessor::samplesForBeats (const BlockContext& block, double beat
 {
     const double samples = std::round (beats * block.samplesPerBeat);  // halves away from zero
     const double last = (double) std::max (block.numSamples, 1) - 1.0;
-    return (int) std::clamp (samples, 0.0, last);
+    return block.firstSample + (int) std::clamp (samples, 0.0, last);
 }
 
 int KorvuAudioProcessor::channelFor (int stemLane) const noexcept
@@ -174,7 +174,8 @@ void KorvuAudioProcessor::renderRange (BlockContext& block, double from, double 
         const bool carried = &holds == &phraseHolds && carriedHolds.count (static_cast<int> (it->stem), it->pitch) > 0;
         if (it->isNoteOn)
         {
-            if (emitNoteOn (holds, it->pitch, it->velocity, sample, it->stem, carried) && carried)
+            const int velocity = &holds == &slotHolds ? juce::roundToInt ((float) it->velocity * slotVelocityScale) : it->velocity;
+            if (emitNoteOn (holds, it->pitch, velocity, sample, it->stem, carried) && carried)
                 carriedHolds.release (static_cast<int> (it->stem), it->pitch);
         }
         else
@@ -290,7 +291,7 @@ void KorvuAudioProcessor::renderHeldSlotLocked (BlockContext& block)
 
     if (releasedInBlock)
     {
-        silence (slotHolds, releaseSample);
+        silence (slotHolds, block.firstSample + releaseSample);
         slotPerformanceActive = false;
         slotPerformanceSlot = -1;
         slotReleaseCountdown = 0;
@@ -308,7 +309,7 @@ void KorvuAudioProcessor::renderAuditionLocked (BlockContext& block)
 
     if (auditionPending)
     {
-        stopSounding (0);
+        stopSounding (block.firstSample);
         for (size_t i = 0; i < auditionNotes.size(); ++i)
         {
             const auto& note = auditionNotes[i];
@@ -322,7 +323,7 @@ void KorvuAudioProcessor::renderAuditionLocked (BlockContext& block)
     }
     else if (auditionReleasePending)
     {
-        stopSounding (0);
+        stopSounding (block.firstSample);
         auditionRemainingSamples = 0;
         auditionReleasePending = false;
     }
@@ -334,7 +335,7 @@ void KorvuAudioProcessor::renderAuditionLocked (BlockContext& block)
         }
         else
         {
-            stopSounding (std::clamp (auditionRemainingSamples - 1, 0, block.numSamples - 1));
+            stopSounding (block.firstSample + std::clamp (auditionRemainingSamples - 1, 0, block.numSamples - 1));
             auditionRemainingSamples = 0;
         }
     }
@@ -488,7 +489,9 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             hostClock.reset();
         }
 
-        // Notes arriving on the MIDI input join a live take too.
+        // Notes arriving on the MIDI input join a live take too, except those
+        // that play slots: what they play joins it instead.
+        takeSlotTriggers (midi);
         recordIncomingMidi (recording, midi);
 
         adoptStemChannels();
@@ -508,14 +511,7 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             });
             carryOverPending = false;
         }
-        if (slotFlushPending)
-        {
-            silence (slotHolds, 0);
-            slotFlushPending = false;
-        }
-
-        renderHeldSlotLocked (block);
-        renderAuditionLocked (block);
+        playSlotsLocked (block);
 
         if (run && ! events.empty())
         {
@@ -609,17 +605,26 @@ bool KorvuAudioProcessor::isStaticSustainedPerformance() const
 
 void KorvuAudioProcessor::noteOnChordSlot (int slot)
 {
-    const bool staticChord = isStaticSustainedPerformance();
-    const int octaves = getOctaveShift();
-
     const std::lock_guard<TimedMutex> lock (stateMutex);
+    startSlotLocked (slot, 1.0f);
+}
+
+void KorvuAudioProcessor::noteOffChordSlot (bool shortTap)
+{
+    const std::lock_guard<TimedMutex> lock (stateMutex);
+    stopSlotLocked (shortTap);
+}
+
+void KorvuAudioProcessor::startSlotLocked (int slot, float velocityScale)
+{
     if (slot < 0 || (size_t) slot >= events.size())
         return;
 
     heldSlot.store (slot);
+    slotVelocityScale = velocityScale;
     const auto& event = events[(size_t) slot];
 
-    if (! staticChord)
+    if (! isStaticSustainedPerformance())
     {
         // Loop the slot's own performance; any audition stops.
         auditionPending = false;
@@ -639,16 +644,17 @@ void KorvuAudioProcessor::noteOnChordSlot (int slot)
     slotReleaseCountdown = 0;
     heldSlotBeat.store (-1.0);
 
-    auditionNotes = event.notes;
-    shiftIntoPlayableRange (auditionNotes, octaves);
+    auditionNotes.assign (event.notes.begin(), event.notes.end());  // within the reserved room: no allocation
+    shiftIntoPlayableRange (auditionNotes, getOctaveShift());
+    for (auto& note : auditionNotes)
+        note.velocity = juce::roundToInt ((float) note.velocity * velocityScale);
     auditionPending = true;
     auditionHold = true;
     auditionReleasePending = false;
 }
 
-void KorvuAudioProcessor::noteOffChordSlot (bool shortTap)
+void KorvuAudioProcessor::stopSlotLocked (bool shortTap)
 {
-    const std::lock_guard<TimedMutex> lock (stateMutex);
     heldSlot.store (-1);
 
     if (slotPerformanceActive)
@@ -676,6 +682,96 @@ void KorvuAudioProcessor::noteOffChordSlot (bool shortTap)
     {
         auditionReleasePending = true;
     }
+}
+
+//==============================================================================
+void KorvuAudioProcessor::takeSlotTriggers (juce::MidiBuffer& midi)
+{
+    const int choice = settingInt (SettingId::slotTriggers);
+    const auto isTrigger = [choice] (const juce::MidiMessage& m)
+    {
+        return (m.isNoteOn() || m.isNoteOff()) && SlotTriggerRange::slotForNote (choice, m.getNoteNumber()) >= 0;
+    };
+
+    slotTriggerMidi.clear();
+    bool anyTrigger = false;
+    for (const auto metadata : midi)
+        anyTrigger = anyTrigger || isTrigger (metadata.getMessage());
+    if (! anyTrigger)
+        return;
+
+    // Both buffers have their room from prepareToPlay, and the host's buffer
+    // only gets back fewer events than it held: nothing grows here.
+    passedMidi.clear();
+    for (const auto metadata : midi)
+    {
+        const auto message = metadata.getMessage();
+        (isTrigger (message) ? slotTriggerMidi : passedMidi).addEvent (message, metadata.samplePosition);
+    }
+    midi.clear();
+    midi.addEvents (passedMidi, 0, -1, 0);
+}
+
+void KorvuAudioProcessor::playSlotsLocked (const BlockContext& block)
+{
+    const int choice = settingInt (SettingId::slotTriggers);
+    if (choice != activeSlotTriggerChoice)
+    {
+        // The range moved under held keys: their note-offs will not come as triggers.
+        if (slotTriggerKeys.anyHeld())
+            stopSlotLocked (false);
+        slotTriggerKeys.clear();
+        activeSlotTriggerChoice = choice;
+    }
+
+    // Each trigger takes effect at its own sample, as a note played there would.
+    int from = 0;
+    for (const auto metadata : slotTriggerMidi)
+    {
+        const int at = std::clamp (metadata.samplePosition, 0, block.numSamples - 1);
+        playSlotsBetweenLocked (block, from, at);
+        from = std::max (from, at);
+        applySlotTriggerLocked (metadata.getMessage());
+    }
+    playSlotsBetweenLocked (block, from, block.numSamples);
+    slotTriggerMidi.clear();
+}
+
+void KorvuAudioProcessor::playSlotsBetweenLocked (const BlockContext& block, int from, int to)
+{
+    if (to <= from)
+        return;  // what changed at this sample is played from it by the next part
+
+    BlockContext part { to - from, block.samplesPerBeat, (to - from) / block.samplesPerBeat, block.firstSample + from };
+    if (slotFlushPending)
+    {
+        silence (slotHolds, part.firstSample);
+        slotFlushPending = false;
+    }
+    renderHeldSlotLocked (part);
+    renderAuditionLocked (part);
+}
+
+void KorvuAudioProcessor::applySlotTriggerLocked (const juce::MidiMessage& message)
+{
+    const int slot = SlotTriggerRange::slotForNote (activeSlotTriggerChoice, message.getNoteNumber());
+    if (slot < 0 || (size_t) slot >= events.size())
+        return;  // past the progression's last slot: consumed, plays nothing
+
+    const auto velocityScale = [] (int velocity) { return (float) velocity / 127.0f; };
+    if (message.isNoteOn())
+    {
+        slotTriggerKeys.press (slot, message.getVelocity());
+        startSlotLocked (slot, velocityScale (message.getVelocity()));
+        return;
+    }
+
+    if (! slotTriggerKeys.release (slot))
+        return;  // an earlier key: the latest keeps playing
+    if (const auto stillHeld = slotTriggerKeys.playing())
+        startSlotLocked (stillHeld->slot, velocityScale (stillHeld->velocity));
+    else
+        stopSlotLocked (false);
 }
 
 } // namespace Korvu

@@ -51,7 +51,8 @@ void KorvuAudioProcessor::applySettingsFrom (const juce::ValueTree& state, bool 
             continue;
         const auto read = setting.isWholeNumber() ? ProgressionState::readWhole (state, setting.stateId)
                                                   : ProgressionState::readFinite (state, setting.stateId);
-        settingValues[(std::size_t) setting.id].store (Settings::clamp (setting, read.value_or (setting.defaultValue)));
+        const auto missing = setting.valueInOlderStates.value_or (setting.defaultValue);
+        settingValues[(std::size_t) setting.id].store (Settings::clamp (setting, read.value_or (missing)));
     }
 
     ++settingsRevision;

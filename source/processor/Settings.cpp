@@ -1,4 +1,5 @@
 #include "processor/Settings.h"
+#include "processor/SlotTriggerKeys.h"
 
 #include "harmony/HarmonyEngine.h"
 #include "model/MusicTypes.h"
@@ -71,6 +72,9 @@ namespace
           SettingEffect::routing, true, nullptr },
         { SettingId::toplineChannel, "toplineChannel", "Topline Channel", "--topline-channel", "MIDI channel of the topline stem", kInteger, 1, 16, 1, 0,
           SettingEffect::routing, true, nullptr },
+        { SettingId::slotTriggers, "slotTriggers", "Slot Triggers", "", "", kChoice, 0, SlotTriggerRange::kNumChoices - 1,
+          SlotTriggerRange::kDefaultChoice, 0, SettingEffect::routing, false, SlotTriggerRange::choiceLabel,
+          0.0 /* sessions saved before triggers existed keep every incoming note */ },
     } };
 
     std::string lowercase (std::string text)

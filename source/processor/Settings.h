@@ -34,6 +34,7 @@ enum class SettingId : int
     chordsChannel,
     bassChannel,
     toplineChannel,
+    slotTriggers,
     count  // keep last
 };
 
@@ -60,7 +61,7 @@ enum class SettingEffect
     revoice,         // voices the progression again
     rerender,        // renders the performance again
     sound,           // the preview sound only
-    routing,         // where the notes go out
+    routing,         // where the notes go out and which incoming notes play slots
     transport        // how playback follows the host
 };
 
@@ -84,6 +85,9 @@ struct SettingInfo
     SettingEffect effect;
     bool isHostParameter;    // automatable: changing it never regenerates the user's progression
     const char* (*itemLabel) (int index);  // choice settings only
+    // What a state saved before the setting existed gets, where the default
+    // would change how that session behaves.
+    std::optional<double> valueInOlderStates {};
 
     int numItems() const noexcept { return (int) (maximum - minimum) + 1; }
     bool isWholeNumber() const noexcept { return kind != SettingKind::unit && kind != SettingKind::tempo; }

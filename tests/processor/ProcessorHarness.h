@@ -64,10 +64,13 @@ public:
         midi.ensureSize (1 << 17);
     }
 
-    std::vector<EmittedNote> run (int numSamples)
+    /** One block, with the given MIDI arriving on the input at the given samples of it. */
+    std::vector<EmittedNote> run (int numSamples, const std::vector<std::pair<juce::MidiMessage, int>>& input = {})
     {
         buffer.setSize (2, numSamples, false, false, true);
         midi.clear();
+        for (const auto& [message, sample] : input)
+            midi.addEvent (message, sample);
         processor.processBlock (buffer, midi);
 
         std::vector<EmittedNote> notes;

@@ -24,12 +24,14 @@ TEST (RealTime, ProcessBlockNeverAllocates)
     harness.runSeconds (0.5, 512);
 
     long allocations = 0;
-    const auto countBlocks = [&] (int blocks, int size)
+    const auto countBlocks = [&] (int blocks, int size, const std::vector<std::pair<juce::MidiMessage, int>>& input = {})
     {
         for (int i = 0; i < blocks; ++i)
         {
             harness.buffer.setSize (2, size, false, false, true);
             harness.midi.clear();
+            for (const auto& [message, sample] : input)
+                harness.midi.addEvent (message, sample);
             KorvuTest::AllocationCounter::Scope scope;
             processor.processBlock (harness.buffer, harness.midi);
             allocations += scope.count();
@@ -44,6 +46,10 @@ TEST (RealTime, ProcessBlockNeverAllocates)
     countBlocks (100, 256);
     processor.noteOffChordSlot (true);
     countBlocks (200, 256);
+    // Slots played from a keyboard, with other notes passing through.
+    countBlocks (20, 512, { { juce::MidiMessage::noteOn (1, 38, (juce::uint8) 90), 10 }, { juce::MidiMessage::noteOn (1, 72, (juce::uint8) 90), 20 },
+                            { juce::MidiMessage::noteOn (1, 40, (juce::uint8) 60), 200 }, { juce::MidiMessage::noteOff (1, 40), 400 },
+                            { juce::MidiMessage::noteOff (1, 38), 500 }, { juce::MidiMessage::noteOff (1, 72), 501 } });
     KorvuTest::useStaticSustainedPerformance (processor);
     processor.noteOnChordSlot (1);       // an audition
     countBlocks (50, 512);

@@ -13,19 +13,6 @@ namespace
 {
 constexpr double kRate = 48000.0;
 
-/** Runs one block with the given MIDI input. */
-std::vector<KorvuTest::EmittedNote> runWithInput (ProcessorHarness& harness, int numSamples,
-                                                  const std::vector<std::pair<juce::MidiMessage, int>>& input)
-{
-    harness.buffer.setSize (2, numSamples, false, false, true);
-    harness.midi.clear();
-    for (const auto& [message, sample] : input)
-        harness.midi.addEvent (message, sample);
-    harness.processor.processBlock (harness.buffer, harness.midi);
-    harness.clock += numSamples;
-    return {};
-}
-
 TEST (Recording, TheFirstIncomingNoteStartsTheTake)
 {
     ProcessorHarness harness (kRate);
@@ -37,11 +24,11 @@ TEST (Recording, TheFirstIncomingNoteStartsTheTake)
     harness.run (512);
     EXPECT_EQ (processor.getRecordedBeats(), 0.0) << "armed: the clock waits";
 
-    runWithInput (harness, 512, { { juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 256 } });
+    harness.run (512, { { juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 256 } });
     EXPECT_EQ (processor.getRecordingState(), KorvuAudioProcessor::kRecordingActive);
     EXPECT_DOUBLE_EQ (processor.getRecordedBeats(), 256.0 / 24000.0) << "the clock counts from the note";
 
-    runWithInput (harness, 4800, { { juce::MidiMessage::noteOff (1, 64), 2400 } });
+    harness.run (4800, { { juce::MidiMessage::noteOff (1, 64), 2400 } });
     processor.toggleMidiRecording();
 
     const auto take = processor.getRecordedTakeNotesSnapshot();
@@ -114,11 +101,11 @@ TEST (Recording, ARestruckPitchEndsWhereTheNextBegins)
     auto& processor = harness.processor;
     processor.setBpm (120.0);
     processor.toggleMidiRecording();
-    runWithInput (harness, 4800, { { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 80), 0 },
+    harness.run (4800, { { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 80), 0 },
                                    { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 70), 2400 },
                                    { juce::MidiMessage::noteOn (1, 62, (juce::uint8) 70), 3000 },
                                    { juce::MidiMessage::noteOn (1, 62, (juce::uint8) 71), 3000 } });
-    runWithInput (harness, 4800, {});
+    harness.run (4800, {});
     processor.toggleMidiRecording();
 
     const auto take = processor.getRecordedTakeNotesSnapshot();
@@ -134,8 +121,8 @@ TEST (Recording, StoppingEndsHeldNotesAtTheTakeEnd)
     auto& processor = harness.processor;
     processor.setBpm (120.0);
     processor.toggleMidiRecording();
-    runWithInput (harness, 24000, { { juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0 } });
-    runWithInput (harness, 24000, {});
+    harness.run (24000, { { juce::MidiMessage::noteOn (1, 65, (juce::uint8) 100), 0 } });
+    harness.run (24000, {});
     processor.toggleMidiRecording();
 
     auto take = processor.getRecordedTakeNotesSnapshot();
@@ -146,7 +133,7 @@ TEST (Recording, StoppingEndsHeldNotesAtTheTakeEnd)
 
     // A take stopped very early still lasts a quarter beat.
     processor.toggleMidiRecording();
-    runWithInput (harness, 480, { { juce::MidiMessage::noteOn (1, 50, (juce::uint8) 100), 0 } });
+    harness.run (480, { { juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100), 0 } });
     processor.toggleMidiRecording();
     take = processor.getRecordedTakeNotesSnapshot();
     ASSERT_EQ (take.size(), 1u);
@@ -162,7 +149,7 @@ TEST (Recording, TakeLengthInWholeBars)
     EXPECT_EQ (processor.getRecordedTakeBars(), 1) << "no take";
 
     processor.toggleMidiRecording();
-    runWithInput (harness, 1000, { { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0 } });
+    harness.run (1000, { { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0 } });
     harness.runSeconds ((9.2 * 24000.0 - 1000.0) / kRate, 200);
     processor.toggleMidiRecording();
     EXPECT_NEAR (processor.getRecordedBeats(), 9.2, 0.01);
@@ -179,7 +166,7 @@ TEST (Recording, DisarmingAndClearingLeaveNoTake)
     EXPECT_FALSE (processor.hasTake());
 
     processor.toggleMidiRecording();
-    runWithInput (harness, 512, { { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0 } });
+    harness.run (512, { { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0 } });
     processor.toggleMidiRecording();
     ASSERT_TRUE (processor.hasTake());
     processor.clearRecordedTake();
@@ -207,10 +194,10 @@ TEST (Recording, AFullTakeStopsAndSaysSoInsteadOfDroppingNotes)
         std::vector<std::pair<juce::MidiMessage, int>> input;
         for (int i = 0; i < 200; ++i, ++played)
         {
-            input.push_back ({ juce::MidiMessage::noteOn (1, 40 + i % 40, (juce::uint8) 80), 2 * i });
-            input.push_back ({ juce::MidiMessage::noteOff (1, 40 + i % 40), 2 * i + 1 });
+            input.push_back ({ juce::MidiMessage::noteOn (1, 52 + i % 40, (juce::uint8) 80), 2 * i });
+            input.push_back ({ juce::MidiMessage::noteOff (1, 52 + i % 40), 2 * i + 1 });
         }
-        runWithInput (harness, 512, input);
+        harness.run (512, input);
     }
     ASSERT_EQ (processor.getRecordingState(), KorvuAudioProcessor::kRecordingFull);
     EXPECT_GT (played, (int) KorvuAudioProcessor::kMaxRecordedNotes);
@@ -231,7 +218,7 @@ TEST (Recording, AButtonPressAsTheFirstNoteArrivesNeverLeavesAHiddenTake)
 {
     const auto firstNote = [] (ProcessorHarness& harness)
     {
-        runWithInput (harness, 512, { { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0 },
+        harness.run (512, { { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0 },
                                       { juce::MidiMessage::noteOff (1, 60), 64 } });
     };
 

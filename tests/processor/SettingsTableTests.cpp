@@ -102,7 +102,7 @@ TEST (SettingsTable, ParametersNeverRegenerateAndNamesAreUnique)
 }
 
 // A state saved before a setting existed (or stripped of it) takes the default.
-TEST (SettingsTable, AStateWithoutSettingsRestoresEveryDefault)
+TEST (SettingsTable, AStateWithoutSettingsRestoresEveryDefaultOrWhatOlderSessionsHad)
 {
     KorvuAudioProcessor changed;
     for (const auto& setting : Settings::table())
@@ -113,7 +113,8 @@ TEST (SettingsTable, AStateWithoutSettingsRestoresEveryDefault)
     changed.setStateInformation (bare.getData(), (int) bare.getSize());
 
     for (const auto& setting : Settings::table())
-        EXPECT_EQ (changed.getSetting (setting.id), Settings::clamp (setting, setting.defaultValue)) << setting.stateId;
+        EXPECT_EQ (changed.getSetting (setting.id), Settings::clamp (setting, setting.valueInOlderStates.value_or (setting.defaultValue)))
+            << setting.stateId;
 }
 } // namespace
 
