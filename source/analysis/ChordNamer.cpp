@@ -1,0 +1,114 @@
+#include "analysis/ChordNamer.h"
+
+#include <algorithm>
+#include <array>
+
+namespace Korvu
+{
+namespace
+{
+    // Weights, in beats per sounding beat of the span.
+    constexpr double kOutsidePenalty = 1.0;     // per beat of a note outside the chord
+    constexpr double kMissingTonePenalty = 0.5; // per chord tone that does not sound
+    constexpr double kExtensionPenalty = 0.04;  // per tone beyond a triad: the plainer name wins a tie
+    constexpr double kAbsentFromChordPenalty = 0.3;  // per beat a tone is missing from a sounding chord
+    constexpr double kRootInBassBonus = 0.3;    // times the root's bass evidence
+    constexpr double kPresentShare = 0.04;      // share of the span a tone needs to count as sounding
+
+    struct Template
+    {
+        ChordQuality quality;
+        std::array<int, 6> tones;  // pitch classes above the root
+        int count;
+    };
+
+    std::array<Template, kNumChordQualities> buildTemplates()
+    {
+        std::array<Template, kNumChordQualities> templates {};
+        for (int q = 0; q < kNumChordQualities; ++q)
+        {
+            auto& t = templates[(size_t) q];
+            t.quality = static_cast<ChordQuality> (q);
+            t.count = 0;
+            ChordSpec spec;
+            spec.quality = t.quality;
+            for (int interval : spec.getIntervalStructure())
+            {
+                const int pc = wrapPitchClass (interval);
+                bool seen = false;
+                for (int i = 0; i < t.count; ++i)
+                    seen = seen || t.tones[(size_t) i] == pc;
+                if (! seen && t.count < (int) t.tones.size())
+                    t.tones[(size_t) t.count++] = pc;
+            }
+        }
+        return templates;
+    }
+
+    const std::array<Template, kNumChordQualities>& templates()
+    {
+        static const auto table = buildTemplates();
+        return table;
+    }
+
+    int strongestBass (const SpanProfile& span)
+    {
+        int best = 0;
+        for (int pc = 1; pc < 12; ++pc)
+            if (span.bassEvidence[(size_t) pc] > span.bassEvidence[(size_t) best])
+                best = pc;
+        return best;
+    }
+} // namespace
+
+NamedChord ChordNamer::name (const SpanProfile& span)
+{
+    NamedChord best;
+    best.score = -1.0e300;
+    const double total = span.soundingBeats;
+    if (total <= 0.0)
+        return best;
+
+    const double present = kPresentShare * total;
+    for (int root = 0; root < 12; ++root)
+    {
+        // A chord whose root never sounds is a guess the notes do not support.
+        if (span.weight[(size_t) root] < present)
+            continue;
+
+        for (const auto& t : templates())
+        {
+            double inside = 0.0, absent = 0.0;
+            int sounding = 0;
+            for (int i = 0; i < t.count; ++i)
+            {
+                const double w = span.weight[(size_t) wrapPitchClass (root + t.tones[(size_t) i])];
+                inside += w;
+                absent += span.absentFromChords[(size_t) wrapPitchClass (root + t.tones[(size_t) i])];
+                sounding += w >= present ? 1 : 0;
+            }
+            const double outside = total - inside;
+            const double score = inside - kOutsidePenalty * outside
+                               - kMissingTonePenalty * total * (t.count - sounding)
+                               - kAbsentFromChordPenalty * absent
+                               - kExtensionPenalty * total * std::max (0, t.count - 3)
+                               + kRootInBassBonus * total * span.bassEvidence[(size_t) root];
+            if (score > best.score)
+            {
+                best.score = score;
+                best.outsideBeats = outside;
+                best.presentTones = sounding;
+                best.spec.root = root;
+                best.spec.quality = t.quality;
+            }
+        }
+    }
+
+    best.soundingBeats = total;
+    best.spec.bass = strongestBass (span);
+    if (span.bassEvidence[(size_t) best.spec.root] >= span.bassEvidence[(size_t) best.spec.bass])
+        best.spec.bass = best.spec.root;
+    return best;
+}
+
+} // namespace Korvu
