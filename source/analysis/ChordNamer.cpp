@@ -7,12 +7,13 @@ namespace Korvu
 {
 namespace
 {
-    // Weights, in beats per sounding beat of the span.
+    // Weights, in beats of the span's sounding time unless said otherwise.
     constexpr double kOutsidePenalty = 1.0;     // per beat of a note outside the chord
     constexpr double kMissingTonePenalty = 0.5; // per chord tone that does not sound
-    constexpr double kExtensionPenalty = 0.04;  // per tone beyond a triad: the plainer name wins a tie
+    constexpr double kExtensionPenalty = 0.1;   // per tone beyond a triad and span: the plainer name wins a tie
     constexpr double kAbsentFromChordPenalty = 0.3;  // per beat a tone is missing from a sounding chord
-    constexpr double kRootInBassBonus = 0.3;    // times the root's bass evidence
+    constexpr double kRootInBassBonus = 0.3;    // times the root's bass evidence, per beat up to a bar
+    constexpr double kRootInBassBeats = 4.0;
     constexpr double kPresentShare = 0.04;      // share of the span a tone needs to count as sounding
 
     struct Template
@@ -70,6 +71,8 @@ NamedChord ChordNamer::name (const SpanProfile& span)
         return best;
 
     const double present = kPresentShare * total;
+    // The bonus names the chord; capped, it does not pull bass notes from one span into the next.
+    const double rootBonusBeats = kRootInBassBonus * std::min (total, kRootInBassBeats);
     for (int root = 0; root < 12; ++root)
     {
         // A chord whose root never sounds is a guess the notes do not support.
@@ -91,8 +94,8 @@ NamedChord ChordNamer::name (const SpanProfile& span)
             const double score = inside - kOutsidePenalty * outside
                                - kMissingTonePenalty * total * (t.count - sounding)
                                - kAbsentFromChordPenalty * absent
-                               - kExtensionPenalty * total * std::max (0, t.count - 3)
-                               + kRootInBassBonus * total * span.bassEvidence[(size_t) root];
+                               - kExtensionPenalty * std::max (0, t.count - 3)
+                               + rootBonusBeats * span.bassEvidence[(size_t) root];
             if (score > best.score)
             {
                 best.score = score;

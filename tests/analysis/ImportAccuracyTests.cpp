@@ -119,14 +119,16 @@ TEST (ImportAccuracy, BlockChordsAreNamedExactlyWithKeyAndScale)
     EXPECT_EQ (score.right, score.chords);
 }
 
-// The harder forms hold the figures measured when the import was written;
-// a change that loses chords there shows up here.
+// The harder forms hold the figures measured when the import was written
+// (arpeggios 49 of 55: a single line cannot tell Csus2 then C from Cadd9,
+// D7 then F#m7b5 from D9, or C5 then C7 from C7; bass lines 55 of 55).
+// A change that loses chords there shows up here.
 TEST (ImportAccuracy, ArpeggiosAndBassLinesKeepTheirMeasuredAccuracy)
 {
     const auto arpeggio = importAll (Form::arpeggio, true);
     const auto bassLine = importAll (Form::bassLine, true);
-    EXPECT_GE (arpeggio.right, 0);
-    EXPECT_GE (bassLine.right, 0);
-    EXPECT_GE (arpeggio.keysRight, 0);
-    EXPECT_GE (bassLine.keysRight, 0);
+    EXPECT_GE (arpeggio.right, 49);
+    EXPECT_EQ (bassLine.right, bassLine.chords);
+    EXPECT_EQ (arpeggio.keysRight, arpeggio.files);
+    EXPECT_EQ (bassLine.keysRight, bassLine.files);
 }

@@ -40,8 +40,8 @@ namespace
             std::vector<int> cycle (tones.begin(), tones.end());
             for (size_t i = tones.size() - 1; i-- > 1;)
                 cycle.push_back (tones[i]);  // back down, without repeating the top or the bass
-            for (int step = 0; step < (int) (c.beats * 2.0); ++step)
-                notes.push_back ({ at + 0.5 * step, 0.45, cycle[(size_t) step % cycle.size()], 80 });
+            for (int step = 0; step < (int) (c.beats * 4.0); ++step)
+                notes.push_back ({ at + 0.25 * step, 0.2, cycle[(size_t) step % cycle.size()], 80 });
             at += c.beats;
         }
         return notes;

@@ -35,7 +35,7 @@ PlayedChord chord (int root, Korvu::ChordQuality quality, double beats, int bass
 enum class Form
 {
     block,      // struck every two beats, held, in one track of a type 0 file
-    arpeggio,   // eighths up and down from the bass, with a drum track
+    arpeggio,   // sixteenths up and down from the bass, with a drum track
     bassLine    // held chords over a walking bass with a chromatic approach, with a drum track
 };
 
