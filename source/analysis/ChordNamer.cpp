@@ -11,10 +11,10 @@ namespace
     constexpr double kOutsidePenalty = 1.0;     // per beat of a note outside the chord
     constexpr double kMissingTonePenalty = 0.5; // per chord tone that does not sound
     constexpr double kExtensionPenalty = 0.1;   // per tone beyond a triad and span: the plainer name wins a tie
-    constexpr double kAbsentFromChordPenalty = 0.3;  // per beat a tone is missing from a sounding chord
+    constexpr double kAbsentAtStrikePenalty = 0.5;  // per struck chord a tone is missing from
     constexpr double kRootInBassBonus = 0.3;    // times the root's bass evidence, per beat up to a bar
     constexpr double kRootInBassBeats = 4.0;
-    constexpr double kPresentShare = 0.04;      // share of the span a tone needs to count as sounding
+    constexpr double kPresentShare = 0.02;      // share of the span a tone needs to count as sounding
 
     struct Template
     {
@@ -87,13 +87,13 @@ NamedChord ChordNamer::name (const SpanProfile& span)
             {
                 const double w = span.weight[(size_t) wrapPitchClass (root + t.tones[(size_t) i])];
                 inside += w;
-                absent += span.absentFromChords[(size_t) wrapPitchClass (root + t.tones[(size_t) i])];
+                absent += span.absentAtStrikes[(size_t) wrapPitchClass (root + t.tones[(size_t) i])];
                 sounding += w >= present ? 1 : 0;
             }
             const double outside = total - inside;
             const double score = inside - kOutsidePenalty * outside
                                - kMissingTonePenalty * total * (t.count - sounding)
-                               - kAbsentFromChordPenalty * absent
+                               - kAbsentAtStrikePenalty * absent
                                - kExtensionPenalty * std::max (0, t.count - 3)
                                + rootBonusBeats * span.bassEvidence[(size_t) root];
             if (score > best.score)

@@ -15,7 +15,7 @@ namespace
     constexpr double kLowestOverTime = 0.5;
     constexpr double kLowestOfAll = 0.3;
     constexpr double kLowestOfFirstAttack = 0.2;
-    constexpr int kPitchClassesOfAChord = 2;
+    constexpr int kNotesOfAStruckChord = 3;
 
     int toCell (double beat) { return (int) std::lround (beat / NoteGrid::kCellBeats); }
 } // namespace
@@ -40,7 +40,7 @@ NoteGrid::NoteGrid (const std::vector<HeardNote>& notes, int maxCells)
     }
 
     std::vector<PitchClassWeights> counts ((size_t) numCells);
-    std::vector<int> sounding ((size_t) numCells, 0);
+    std::vector<int> sounding ((size_t) numCells, 0), starting ((size_t) numCells, 0);
     cellLowest.assign ((size_t) numCells, -1);
     onsetLowest.assign ((size_t) numCells + 1, -1);
 
@@ -48,6 +48,7 @@ NoteGrid::NoteGrid (const std::vector<HeardNote>& notes, int maxCells)
     {
         auto& first = onsetLowest[(size_t) n.begin];
         first = first < 0 ? n.pitch : std::min (first, n.pitch);
+        ++starting[(size_t) n.begin];
         for (int c = n.begin; c < n.end; ++c)
         {
             counts[(size_t) c][(size_t) wrapPitchClass (n.pitch)] += 1.0;
@@ -79,10 +80,10 @@ NoteGrid::NoteGrid (const std::vector<HeardNote>& notes, int maxCells)
         lowestSums[i + 1][(size_t) wrapPitchClass (cellLowest[i])] += kCellBeats;
         if (distinct >= 2)
             ++polyphonicCells;
-        if (distinct >= kPitchClassesOfAChord)
+        if (starting[i] >= kNotesOfAStruckChord)
             for (size_t pc = 0; pc < 12; ++pc)
                 if (counts[i][pc] <= 0.0)
-                    absentSums[i + 1][pc] += kCellBeats;
+                    absentSums[i + 1][pc] += 1.0;
     }
 }
 
@@ -97,7 +98,7 @@ SpanProfile NoteGrid::profile (int beginCell, int endCell) const
     {
         p.weight[pc] = weightSums[(size_t) endCell][pc] - weightSums[(size_t) beginCell][pc];
         lowestBeats[pc] = lowestSums[(size_t) endCell][pc] - lowestSums[(size_t) beginCell][pc];
-        p.absentFromChords[pc] = absentSums[(size_t) endCell][pc] - absentSums[(size_t) beginCell][pc];
+        p.absentAtStrikes[pc] = absentSums[(size_t) endCell][pc] - absentSums[(size_t) beginCell][pc];
         p.soundingBeats += lowestBeats[pc];
     }
     if (p.soundingBeats <= 0.0)

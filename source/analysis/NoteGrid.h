@@ -19,9 +19,9 @@ struct SpanProfile
     /** 0..1 per pitch class: how much it acts as the bass (lowest note over time, the
         lowest note of all, the lowest note of the first attack). */
     PitchClassWeights bassEvidence {};
-    /** Beats each pitch class is missing while a chord of three or more pitch
-        classes sounds: a chord that names it was not held as one. */
-    PitchClassWeights absentFromChords {};
+    /** How often each pitch class is missing when three or more notes are struck
+        together: a chord that names it was not struck as one. */
+    PitchClassWeights absentAtStrikes {};
     double soundingBeats = 0.0;
 };
 
@@ -53,7 +53,7 @@ private:
     int polyphonicCells = 0;
     std::vector<PitchClassWeights> weightSums;  // running sums over cells, size numCells + 1
     std::vector<PitchClassWeights> lowestSums;  // running beats each pitch class was the cell's lowest
-    std::vector<PitchClassWeights> absentSums;  // running beats each pitch class was missing from a chord
+    std::vector<PitchClassWeights> absentSums;  // running count of struck chords each pitch class was missing from
     std::vector<int> cellLowest;                // lowest pitch per cell, or -1 for silence
     std::vector<int> onsetLowest;               // lowest pitch starting in the cell, or -1
 };
