@@ -79,16 +79,24 @@ NamedChord ChordNamer::name (const SpanProfile& span)
         if (span.weight[(size_t) root] < present)
             continue;
 
+        // Seen from this root, so each template reads its tones without wrapping.
+        PitchClassWeights weight {}, absentAt {};
+        for (int i = 0; i < 12; ++i)
+        {
+            weight[(size_t) i] = span.weight[(size_t) wrapPitchClass (root + i)];
+            absentAt[(size_t) i] = span.absentAtStrikes[(size_t) wrapPitchClass (root + i)];
+        }
+
         for (const auto& t : templates())
         {
             double inside = 0.0, absent = 0.0;
             int sounding = 0;
             for (int i = 0; i < t.count; ++i)
             {
-                const double w = span.weight[(size_t) wrapPitchClass (root + t.tones[(size_t) i])];
-                inside += w;
-                absent += span.absentAtStrikes[(size_t) wrapPitchClass (root + t.tones[(size_t) i])];
-                sounding += w >= present ? 1 : 0;
+                const auto tone = (size_t) t.tones[(size_t) i];
+                inside += weight[tone];
+                absent += absentAt[tone];
+                sounding += weight[tone] >= present ? 1 : 0;
             }
             const double outside = total - inside;
             const double score = inside - kOutsidePenalty * outside
