@@ -7,13 +7,15 @@ namespace Korvu
 {
 namespace
 {
-    // Weights, in beats of the span's sounding time unless said otherwise.
-    constexpr double kOutsidePenalty = 1.0;     // per beat of a note outside the chord
-    constexpr double kMissingTonePenalty = 0.5; // per chord tone that does not sound
-    constexpr double kExtensionPenalty = 0.1;   // per tone beyond a triad and span: the plainer name wins a tie
-    constexpr double kAbsentAtStrikePenalty = 0.5;  // per struck chord a tone is missing from
+    // Scores are in beats. These grow with the span:
+    constexpr double kOutsidePenalty = 1.0;     // per beat a note outside the chord sounds
+    constexpr double kMissingTonePenalty = 0.5; // per chord tone that never sounds, per beat of the span
     constexpr double kRootInBassBonus = 0.3;    // times the root's bass evidence, per beat up to a bar
     constexpr double kRootInBassBeats = 4.0;
+    // ... and these are counted once:
+    constexpr double kExtensionPenalty = 0.1;   // per tone beyond a triad: the plainer name wins a tie
+    constexpr double kAbsentAtStrikePenalty = 0.5;  // per chord tone missing from a chord struck in the span
+
     constexpr double kPresentShare = 0.02;      // share of the span a tone needs to count as sounding
 
     struct Template

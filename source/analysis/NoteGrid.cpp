@@ -17,7 +17,12 @@ namespace
     constexpr double kLowestOfFirstAttack = 0.2;
     constexpr int kNotesOfAStruckChord = 3;
 
-    int toCell (double beat) { return (int) std::lround (beat / NoteGrid::kCellBeats); }
+    /** The nearest cell; beats far outside the grid stop just beyond it. */
+    int toCell (double beat, int maxCells)
+    {
+        const double cells = std::clamp (beat / NoteGrid::kCellBeats, -1.0, maxCells + 1.0);
+        return (int) std::lround (cells);
+    }
 } // namespace
 
 NoteGrid::NoteGrid (const std::vector<HeardNote>& notes, int maxCells)
@@ -31,9 +36,10 @@ NoteGrid::NoteGrid (const std::vector<HeardNote>& notes, int maxCells)
     {
         if (! std::isfinite (note.startBeat) || ! std::isfinite (note.lengthBeats) || note.pitch < 0 || note.pitch > 127)
             continue;
-        const int begin = std::max (toCell (note.startBeat), 0);
-        const int end = std::min (std::max (toCell (note.startBeat + note.lengthBeats), begin + 1), maxCells);
-        if (begin >= end)
+        const int snappedEnd = toCell (note.startBeat + note.lengthBeats, maxCells);
+        const int begin = std::max (toCell (note.startBeat, maxCells), 0);
+        const int end = std::min (std::max (snappedEnd, begin + 1), maxCells);
+        if (begin >= end || snappedEnd <= 0)
             continue;
         snapped.push_back ({ begin, end, note.pitch });
         numCells = std::max (numCells, end);

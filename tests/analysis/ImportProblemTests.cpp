@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace Korvu;
 using namespace MidiFixtures;
 
@@ -69,6 +71,21 @@ TEST (ImportProblems, AMelodyOverChordsIsHarmonyAndAnArpeggioAlone)
 
     const Progression arpeggioOnly { "", KeyRoot::C, ScaleType::Major, progressions()[0].chords };
     EXPECT_TRUE (ProgressionAnalyzer::analyzeNotes (play (arpeggioOnly, Form::arpeggio)).ok());
+}
+
+TEST (ImportProblems, NotesThatCannotBePlacedAreLeftOut)
+{
+    auto notes = cMajorBlock (0.0, 4.0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const HeardNote unplaceable[] { { nan, 1.0, 61, 90 }, { 1.0, nan, 61, 90 }, { 1.0e300, 1.0, 61, 90 }, { -8.0, 4.0, 61, 90 },
+                                    { 1.0, 2.0, 200, 90 }, { 1.0, 2.0, -3, 90 } };
+    notes.insert (notes.end(), std::begin (unplaceable), std::end (unplaceable));
+
+    const auto result = ProgressionAnalyzer::analyzeNotes (notes);
+    ASSERT_TRUE (result.ok());
+    ASSERT_EQ (result.progression.slots.size(), 1u);
+    EXPECT_TRUE (isSameChord (result.progression.slots[0].spec, { 0, 0, ChordQuality::Major }));
+    EXPECT_EQ (result.progression.lengthBars, 1);
 }
 
 TEST (ImportProblems, ThePhraseStartsAtTheMusicAndStopsAtSixteenBars)
