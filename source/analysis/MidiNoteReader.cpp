@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 
 namespace Korvu
@@ -134,7 +135,8 @@ MidiFileNotes MidiNoteReader::read (const juce::MidiFile& source)
             if (m.isTempoMetaEvent() && beat < tempoAt && m.getTempoSecondsPerQuarterNote() > 0.0)
             {
                 tempoAt = beat;
-                result.bpm = 60.0 / m.getTempoSecondsPerQuarterNote();
+                // Files store whole microseconds a beat: to the hundredth, the tempo that was meant.
+                result.bpm = std::round (6000.0 / m.getTempoSecondsPerQuarterNote()) / 100.0;
             }
             else if (m.isTimeSignatureMetaEvent() && beat < signatureAt)
             {

@@ -16,7 +16,7 @@ struct MidiFileNotes
 {
     std::vector<HeardNote> notes;  // every channel but the drum channel 10, by start
     int drumNotes = 0;             // notes on channel 10, left out of notes
-    std::optional<double> bpm;     // the earliest tempo event
+    std::optional<double> bpm;     // the earliest tempo event, to a hundredth
     double beatsPerBar = 4.0;      // the earliest time signature, in quarter notes
 };
 

@@ -40,7 +40,7 @@ TEST (MidiNoteReader, ReadsEveryTrackButDrumsInBeatsWithTempoAndMeter)
     // Type 1 at 96 ticks per beat: a conductor track, chords on two channels, drums on 10.
     juce::MidiFile file;
     file.setTicksPerQuarterNote (96);
-    file.addTrack (sequence ({ { Message::tempoMetaEvent (500000), 0 }, { Message::timeSignatureMetaEvent (3, 4), 0 },
+    file.addTrack (sequence ({ { Message::tempoMetaEvent (545455), 0 }, { Message::timeSignatureMetaEvent (3, 4), 0 },
                                { Message::tempoMetaEvent (400000), 960 } }));
     file.addTrack (sequence ({ { Message::noteOn (1, 60, (juce::uint8) 90), 0 }, { Message::noteOff (1, 60), 192 },
                                { Message::noteOn (3, 64, (juce::uint8) 80), 48 }, { Message::noteOn (3, 64, (juce::uint8) 0), 144 } }));
@@ -54,7 +54,7 @@ TEST (MidiNoteReader, ReadsEveryTrackButDrumsInBeatsWithTempoAndMeter)
     EXPECT_EQ (read.notes[0].velocity, 90);
     EXPECT_EQ (read.drumNotes, 2);
     ASSERT_TRUE (read.bpm.has_value());
-    EXPECT_DOUBLE_EQ (*read.bpm, 120.0);  // the first tempo, not a later change
+    EXPECT_DOUBLE_EQ (*read.bpm, 110.0);  // the first tempo, not a later change, to the hundredth meant
     EXPECT_DOUBLE_EQ (read.beatsPerBar, 3.0);
 }
 

@@ -311,7 +311,7 @@ TEST_F (Cli, AnalyzePrintsTheImportedProgressionInGeneratesEventForm)
     EXPECT_EQ ((int) json["scale"], (int) ScaleType::Major);
     EXPECT_EQ (json["scaleName"].toString(), "Major");
     EXPECT_EQ ((int) json["lengthBars"], 4);
-    EXPECT_NEAR ((double) json["bpm"], 110.0, 0.01);
+    EXPECT_DOUBLE_EQ ((double) json["bpm"], 110.0);  // 545455 microseconds a beat, as the file stores it
 
     const auto* events = json["events"].getArray();
     ASSERT_NE (events, nullptr);
