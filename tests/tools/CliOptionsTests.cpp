@@ -94,5 +94,21 @@ TEST (CliOptions, HelpWinsAnywhere)
 {
     EXPECT_EQ (parseCommandLine ({ "--help" }).kind, ParsedCommand::Kind::help);
     EXPECT_EQ (parse ({ "--bars", "4", "--help" }).kind, ParsedCommand::Kind::help);
+    EXPECT_EQ (parseCommandLine ({ "analyze", "song.mid", "--help" }).kind, ParsedCommand::Kind::help);
+}
+
+TEST (CliOptions, AnalyzeTakesExactlyOneFile)
+{
+    const auto command = parseCommandLine ({ "analyze", "songs/verse.mid" });
+    EXPECT_EQ (command.kind, ParsedCommand::Kind::analyze);
+    EXPECT_EQ (command.analyzePath, "songs/verse.mid");
+
+    for (const auto& wrong : { std::vector<std::string> { "analyze" }, { "analyze", "" }, { "analyze", "a.mid", "b.mid" },
+                               { "analyze", "a.mid", "--bars", "4" } })
+    {
+        const auto refused = parseCommandLine (wrong);
+        EXPECT_EQ (refused.kind, ParsedCommand::Kind::error) << wrong.size();
+        EXPECT_NE (refused.error.find ("korvu-cli analyze FILE.mid"), std::string::npos) << refused.error;
+    }
 }
 } // namespace

@@ -248,3 +248,107 @@ TEST_F (Cli, TheWavHasOnePassPlusTheTailAndIsNotSilent)
     EXPECT_LE (audio.getMagnitude (0, audio.getNumSamples()), 1.0f);
 }
 } // namespace
+
+namespace
+{
+/** Dm7 | G7 | Cmaj7 | Cmaj7 as held block chords at 110 bpm, with a drum track. */
+juce::MemoryBlock twoFiveOneFile()
+{
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (480);
+    juce::MidiMessageSequence conductor, chords, drums;
+    conductor.addEvent (juce::MidiMessage::tempoMetaEvent (545455), 0.0);
+    const std::vector<std::vector<int>> voicings { { 50, 53, 57, 60 }, { 43, 53, 59, 62 }, { 48, 52, 55, 59 } };
+    const double lengths[] { 4.0, 4.0, 8.0 };
+    double at = 0.0;
+    for (size_t i = 0; i < voicings.size(); ++i)
+    {
+        for (int pitch : voicings[i])
+        {
+            chords.addEvent (juce::MidiMessage::noteOn (1, pitch, (juce::uint8) 90), at * 480.0);
+            chords.addEvent (juce::MidiMessage::noteOff (1, pitch), (at + lengths[i]) * 480.0);
+        }
+        at += lengths[i];
+    }
+    for (int beat = 0; beat < 16; ++beat)
+    {
+        drums.addEvent (juce::MidiMessage::noteOn (10, 42, (juce::uint8) 100), beat * 480.0);
+        drums.addEvent (juce::MidiMessage::noteOff (10, 42), beat * 480.0 + 60.0);
+    }
+    for (auto* track : { &conductor, &chords, &drums })
+    {
+        track->sort();
+        file.addTrack (*track);
+    }
+    juce::MemoryOutputStream out;
+    file.writeTo (out, 1);
+    return out.getMemoryBlock();
+}
+
+juce::StringArray keysOf (const juce::var& object)
+{
+    juce::StringArray keys;
+    if (auto* o = object.getDynamicObject())
+        for (const auto& p : o->getProperties())
+            keys.add (p.name.toString());
+    return keys;
+}
+} // namespace
+
+TEST_F (Cli, AnalyzePrintsTheImportedProgressionInGeneratesEventForm)
+{
+    const juce::File midi (path ("251.mid"));
+    const auto bytes = twoFiveOneFile();
+    ASSERT_TRUE (midi.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto run = runCli ("analyze " + midi.getFullPathName().toStdString());
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto json = juce::JSON::parse (juce::String (run.output));
+    ASSERT_TRUE (json.isObject()) << run.output;
+
+    EXPECT_EQ ((int) json["key"], 0);
+    EXPECT_EQ (json["keyName"].toString(), "C");
+    EXPECT_EQ ((int) json["scale"], (int) ScaleType::Major);
+    EXPECT_EQ (json["scaleName"].toString(), "Major");
+    EXPECT_EQ ((int) json["lengthBars"], 4);
+    EXPECT_DOUBLE_EQ ((double) json["bpm"], 110.0);  // 545455 microseconds a beat, as the file stores it
+
+    const auto* events = json["events"].getArray();
+    ASSERT_NE (events, nullptr);
+    ASSERT_EQ (events->size(), 3);
+    const char* names[] { "Dm7", "G7", "Cmaj7" };
+    const double starts[] { 0.0, 4.0, 8.0 };
+    const int degrees[] { 1, 4, 0 };
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& e = (*events)[i];
+        EXPECT_EQ (e["name"].toString(), names[i]);
+        EXPECT_DOUBLE_EQ ((double) e["startBeat"], starts[i]);
+        EXPECT_TRUE ((bool) e["locked"]);
+        EXPECT_EQ ((int) e["degree"], degrees[i]);
+    }
+
+    // The same fields, in the same order, as generate's events.
+    const auto generated = juce::JSON::parse (juce::String (runCli ("generate --seed 7 --bars 1").output));
+    ASSERT_TRUE (generated["events"].isArray());
+    EXPECT_EQ (keysOf ((*events)[0]), keysOf (generated["events"][0]));
+}
+
+TEST_F (Cli, AnalyzeExplainsAFileItCannotUse)
+{
+    const juce::File garbage (path ("noise.mid"));
+    ASSERT_TRUE (garbage.replaceWithText ("not a MIDI file at all"));
+
+    const auto notMidi = runCli ("analyze " + garbage.getFullPathName().toStdString());
+    EXPECT_EQ (notMidi.exitCode, 1);
+    EXPECT_NE (notMidi.output.find ("not a MIDI file"), std::string::npos) << notMidi.output;
+    EXPECT_EQ (notMidi.output.find ('{'), std::string::npos) << notMidi.output;
+
+    const auto missing = runCli ("analyze " + path ("missing.mid"));
+    EXPECT_EQ (missing.exitCode, 1);
+    EXPECT_NE (missing.output.find ("cannot read"), std::string::npos) << missing.output;
+
+    EXPECT_EQ (runCli ("analyze").exitCode, 1);
+    EXPECT_EQ (runCli ("analyze a.mid b.mid").exitCode, 1);
+    EXPECT_NE (runCli ("--help").output.find ("korvu-cli analyze FILE.mid"), std::string::npos);
+}

@@ -153,6 +153,28 @@ namespace
         }();
         return specs;
     }
+
+    /** analyze takes one MIDI file and nothing else. */
+    ParsedCommand parseAnalyze (const std::vector<std::string>& arguments)
+    {
+        ParsedCommand result;
+        for (size_t i = 1; i < arguments.size(); ++i)
+        {
+            if (arguments[i] == "--help" || arguments[i] == "-h")
+            {
+                result.kind = ParsedCommand::Kind::help;
+                return result;
+            }
+        }
+        if (arguments.size() != 2 || arguments[1].empty())
+        {
+            result.error = "analyze takes one MIDI file: korvu-cli analyze FILE.mid";
+            return result;
+        }
+        result.analyzePath = arguments[1];
+        result.kind = ParsedCommand::Kind::analyze;
+        return result;
+    }
 } // namespace
 
 std::array<double, Korvu::kNumSettings> GenerateOptions::defaultSettings()
@@ -177,6 +199,9 @@ ParsedCommand parseCommandLine (const std::vector<std::string>& arguments)
         result.kind = ParsedCommand::Kind::help;
         return result;
     }
+
+    if (arguments[0] == "analyze")
+        return parseAnalyze (arguments);
 
     if (arguments[0] != "generate")
     {
@@ -226,6 +251,7 @@ std::string helpText()
         "korvu-cli: generate Korvu progressions without the plug-in window\n"
         "\n"
         "usage: korvu-cli generate [options]\n"
+        "       korvu-cli analyze FILE.mid\n"
         "\n"
         "Applies the settings to Korvu's processor and generates a phrase from the seed,\n"
         "exactly as the plug-in would. The seed printed in the JSON reproduces the phrase.\n"
@@ -241,7 +267,13 @@ std::string helpText()
     }
     text += "  --help                help\n"
             "\n"
-            "Names may be shortened while they stay unique, e.g. --mood jazz, --play-style broken.\n";
+            "Names may be shortened while they stay unique, e.g. --mood jazz, --play-style broken.\n"
+            "\n"
+            "analyze reads a MIDI file (type 0 or 1; channel 10 is drums and left out) and prints\n"
+            "as JSON what importing it would give: key, scale, length in bars, the file's tempo\n"
+            "and the locked chord slots of up to 16 bars, in the form of generate's events.\n"
+            "A file that is no MIDI file, has no notes, only drums or no chords is reported on\n"
+            "standard error with exit status 1.\n";
     return text;
 }
 

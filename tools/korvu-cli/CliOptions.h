@@ -37,12 +37,14 @@ struct ParsedCommand
     enum class Kind
     {
         generate,
+        analyze,
         help,
         error
     };
 
     Kind kind = Kind::error;
     GenerateOptions options;
+    std::string analyzePath;  // the MIDI file of analyze
     std::string error;  // one line naming the problem
 };
 

@@ -1,7 +1,9 @@
+#include "AnalysisReport.h"
 #include "CliOptions.h"
 #include "OfflineRender.h"
 #include "PhraseReport.h"
 
+#include "analysis/ProgressionAnalyzer.h"
 #include "export/MidiExporter.h"
 
 #include <iostream>
@@ -52,6 +54,20 @@ juce::File fileFromArgument (const std::string& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (path));
 }
+
+int analyze (const std::string& path)
+{
+    const auto file = fileFromArgument (path);
+    if (! file.existsAsFile())
+        return fail ("cannot read " + path);
+
+    const auto result = ProgressionAnalyzer::analyzeMidiFile (file);
+    if (! result.ok())
+        return fail (path + ": " + describeAnalysisProblem (result.problem));
+
+    std::cout << KorvuCli::describeAnalysisAsJson (result.progression) << std::flush;
+    return 0;
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -66,6 +82,8 @@ int main (int argc, char* argv[])
     }
     if (command.kind == KorvuCli::ParsedCommand::Kind::error)
         return fail (command.error);
+    if (command.kind == KorvuCli::ParsedCommand::Kind::analyze)
+        return analyze (command.analyzePath);
 
     const auto& options = command.options;
     KorvuAudioProcessor processor;

@@ -1,6 +1,6 @@
 #include "PhraseReport.h"
 
-#include "JsonWriter.h"
+#include "ChordEventJson.h"
 
 namespace KorvuCli
 {
@@ -29,36 +29,8 @@ std::string describePhraseAsJson (const Korvu::KorvuAudioProcessor& processor)
     json.endObject();
 
     const bool preferFlats = processor.preferFlatsForCurrentKey();
-    json.key ("events").beginArray();
-    for (const auto& event : processor.getEventsSnapshot())
-    {
-        json.beginObject();
-        json.key ("index").value (event.index);
-        json.key ("root").value (event.spec.root);
-        json.key ("bass").value (event.spec.bass);
-        json.key ("quality").value ((int) event.spec.quality);
-        json.key ("degree").value (event.spec.degree);
-        json.key ("borrowed").value (event.spec.borrowed);
-        json.key ("name").value (event.spec.getDisplayName (preferFlats));
-        json.key ("startBeat").value (event.startBeat);
-        json.key ("lengthBeats").value (event.lengthBeats);
-        json.key ("anticipated").value (event.anticipated);
-        json.key ("passing").value (event.passing);
-        json.key ("locked").value (event.locked);
-        json.key ("notes").beginArray();
-        for (const auto& note : event.notes)
-        {
-            json.beginObject();
-            json.key ("pitch").value (note.pitch);
-            json.key ("velocity").value (note.velocity);
-            json.key ("offsetBeats").value (note.offsetBeats);
-            json.key ("isBass").value (note.isBass);
-            json.endObject();
-        }
-        json.endArray();
-        json.endObject();
-    }
-    json.endArray();
+    json.key ("events");
+    writeChordEvents (json, processor.getEventsSnapshot(), preferFlats);
 
     json.key ("performance").beginArray();
     for (const auto& note : processor.getPerformedNotesSnapshot())
