@@ -4,6 +4,7 @@
 #include "performance/PerformanceEngine.h"
 #include "phrase/PhraseEngine.h"
 #include "phrase/VoiceLeader.h"
+#include "analysis/AnalysisResult.h"
 #include "processor/BlockNoteQueue.h"
 #include "processor/HostClockFollower.h"
 #include "processor/SlotTriggerKeys.h"
@@ -177,6 +178,13 @@ public:
     /** A new performance pattern for the same chords. */
     void rerollPerformancePattern();
 
+    /** Makes the harmony heard in a MIDI file, or in the live take, the
+        progression: locked slots in the key and scale the notes suggest, as
+        one step of the history. On a problem nothing changes. Message thread. */
+    AnalysisProblem importMidiFile (const juce::File& file);
+    AnalysisProblem importMidiData (const void* data, std::size_t size);
+    AnalysisProblem takeToProgression();
+
     Timeline getEventsSnapshot() const;
     std::vector<PerformedNote> getPerformedNotesSnapshot() const;
     /** Goes up whenever the progression or its performance changes, from any
@@ -316,6 +324,7 @@ private:
     bool isValidSlot (int slot) const noexcept;
     Timeline revoiceAllUnlockedAndEdited (Timeline timeline, int editedSlot) const;
     void installEdit (Timeline& timeline, PreparedSchedule& schedule);
+    AnalysisProblem adoptHeardProgression (const AnalysisResult& heard);
     void commitChordEdit (Timeline timeline, int slot);
     void finishRecording();
     void replaceTakeLocked (std::vector<OpenRecordedNote>& open, std::vector<PerformedNote>& take);
