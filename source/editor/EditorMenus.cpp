@@ -16,6 +16,8 @@ namespace
         audioMidiSettings = 1,
         exportPerformance = 2,
         newProgression = 3,
+        importMidi = 4,
+        takeToProgression = 5,
         installUpdate = 20,
         checkForUpdates = 24,
         autoCheckUpdates = 25,
@@ -74,6 +76,8 @@ juce::PopupMenu KorvuPanel::buildSettingsMenu()
     const bool standalone = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
     if (standalone && (gOpenStandaloneAudioSettings != nullptr || optionsButtonRef != nullptr))
         menu.addItem (audioMidiSettings, "Audio / MIDI Settings...");
+    menu.addItem (importMidi, "Import MIDI...");
+    menu.addItem (takeToProgression, "Take to Progression", processor.hasTake());
     menu.addItem (exportPerformance, "Export Full Performance MIDI...");
     menu.addSubMenu ("MIDI Output Channels", buildStemChannelMenu());
     menu.addSubMenu ("Play Slots from MIDI Notes", buildSlotTriggerMenu());
@@ -156,6 +160,8 @@ void KorvuPanel::handleSettingsResult (int result)
         case audioMidiSettings: openAudioSettings(); break;
         case newProgression: confirmNewProgression(); return;  // the question keeps the focus until answered
         case exportPerformance: exportMidiWithDialog(); break;
+        case importMidi: importMidiWithDialog(); return;  // the dialog keeps the focus
+        case takeToProgression: adoptHeardProgression (processor.takeToProgression()); break;
         case installUpdate: updateOverlay.openInstallPrompt(); return;  // the card keeps the focus
         case checkForUpdates: updateOverlay.openAndCheck(); return;
         case autoCheckUpdates:
@@ -190,6 +196,67 @@ void KorvuPanel::openAudioSettings()
         gOpenStandaloneAudioSettings();
     else if (optionsButtonRef != nullptr)
         optionsButtonRef->triggerClick();
+}
+
+void KorvuPanel::importMidiWithDialog()
+{
+    juce::Component::SafePointer<KorvuPanel> safeThis (this);
+    fileChooser = std::make_unique<juce::FileChooser> ("Import MIDI", juce::File(), "*.mid;*.midi", true, false, nullptr);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [safeThis] (const juce::FileChooser& chooser)
+                              {
+                                  if (safeThis == nullptr)
+                                      return;
+                                  safeThis->repaintWholeWindow();  // the dialog's image may stay otherwise
+                                  if (chooser.getResult() != juce::File())
+                                      safeThis->importMidiFile (chooser.getResult());
+                                  safeThis->takeFocus();
+                              });
+}
+
+void KorvuPanel::importMidiFile (const juce::File& file)
+{
+    adoptHeardProgression (processor.importMidiFile (file), file.getFileName());
+}
+
+void KorvuPanel::adoptHeardProgression (AnalysisProblem problem, const juce::String& source)
+{
+    if (problem == AnalysisProblem::none)
+    {
+        syncControlsFromProcessor();  // the key, the scale and the length came with it
+        refreshSnapshots();
+        return;
+    }
+
+    juce::Component::SafePointer<KorvuPanel> safeThis (this);
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::InfoIcon)
+                                      .withTitle (source.isEmpty() ? juce::String ("No Progression in the Take")
+                                                                   : "No Progression in \"" + source + "\"")
+                                      .withMessage (juce::String (describeAnalysisProblem (problem)) + " The progression stays as it was.")
+                                      .withButton ("OK")
+                                      .withAssociatedComponent (this),
+                                  [safeThis] (int)
+                                  {
+                                      if (safeThis != nullptr)
+                                      {
+                                          safeThis->repaintWholeWindow();
+                                          safeThis->takeFocus();
+                                      }
+                                  });
+}
+
+//==============================================================================
+bool KorvuPanel::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return files.size() == 1 && juce::File (files[0]).hasFileExtension ("mid;midi");
+}
+
+void KorvuPanel::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    // Onto the chord cards: the file's chords take their place.
+    if (isInterestedInFileDrag (files) && timelineBounds.contains (x, y))
+        importMidiFile (juce::File (files[0]));
 }
 
 void KorvuPanel::confirmNewProgression()

@@ -33,6 +33,7 @@ namespace Korvu
 */
 class KorvuPanel : public juce::Component,
                                   public juce::DragAndDropContainer,
+                                  public juce::FileDragAndDropTarget,
                                   public juce::TooltipClient,
                                   public theme::TooltipAnchor,
                                   private juce::Timer,
@@ -125,10 +126,18 @@ public:
 
     // Menus and export.
     void showSettingsMenu();
+
+    // A MIDI file dropped onto the chord cards is imported.
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
     /** The settings menu as it would open now. */
     juce::PopupMenu buildSettingsMenu();
     juce::PopupMenu buildStemChannelMenu();
     juce::PopupMenu buildSlotTriggerMenu();
+    void importMidiWithDialog();
+    void importMidiFile (const juce::File& file);
+    /** Shows the progression the notes gave, or says why there is none. */
+    void adoptHeardProgression (AnalysisProblem problem, const juce::String& source = {});
     juce::PopupMenu buildWindowSizeMenu();
     void handleSettingsResult (int result);
     /** Asks, then starts over with the default settings and the first phrase. */
