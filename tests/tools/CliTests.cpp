@@ -200,6 +200,7 @@ INSTANTIATE_TEST_SUITE_P (BadInputs, CliErrors, ::testing::Values (
     BadInput { "generate --play-style b", "--play-style must be" },
     BadInput { "generate --seed -1", "--seed must be between 0 and 4294967295" },
     BadInput { "generate --bpm inf", "--bpm expects a number" },
+    BadInput { "generate --midi-format type1", "--midi-format must be 0 or 1 (got type1)" },
     BadInput { "generate --midi /proc/no/such/take.mid", "cannot write the MIDI file" },
     BadInput { "generate --state /proc/no/such/korvu.state", "cannot write the state file" }));
 
@@ -223,7 +224,7 @@ TEST_F (Cli, HelpListsEveryOption)
     EXPECT_EQ (run.exitCode, 0);
     for (const char* option : { "--key", "--scale", "--mood", "--phrasing", "--bars", "--spice", "--spread", "--bpm", "--seed",
                                 "--play-style", "--arp", "--bass-style", "--topline", "--arc", "--motion", "--feel", "--octave",
-                                "--preset", "--space", "--json", "--midi", "--stem", "--wav", "--sample-rate", "--state" })
+                                "--preset", "--space", "--json", "--midi", "--stem", "--midi-format", "--wav", "--sample-rate", "--state" })
         EXPECT_NE (run.output.find (option), std::string::npos) << option;
 }
 

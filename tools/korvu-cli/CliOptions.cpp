@@ -119,6 +119,13 @@ namespace
                   o.stem = *stem;
                   return std::string();
               } },
+            { "--midi-format", "0: one track; 1: a tempo track and a named track per stem", [] (GenerateOptions& o, const std::string& v)
+              {
+                  if (v != "0" && v != "1")
+                      return rangeError ("--midi-format", "0 or 1", v);
+                  o.midiLayout = v == "1" ? Korvu::MidiFileLayout::trackPerStem : Korvu::MidiFileLayout::singleTrack;
+                  return std::string();
+              } },
             pathOption ("--wav", "render one pass plus 2.5 s of tail as a 24-bit stereo WAV", &GenerateOptions::wavPath),
             { "--sample-rate", "sample rate of the WAV, 8000..192000", [] (GenerateOptions& o, const std::string& v)
               {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/MidiExporter.h"
 #include "performance/PerformanceTypes.h"
 #include "processor/Settings.h"
 
@@ -27,6 +28,7 @@ struct GenerateOptions
     std::optional<std::string> jsonPath;  // "-" for standard output
     std::optional<std::string> midiPath;
     Korvu::StemType stem = Korvu::StemType::All;
+    Korvu::MidiFileLayout midiLayout = Korvu::MidiFileLayout::singleTrack;
     std::optional<std::string> wavPath;
     int sampleRate = 48000;
     std::optional<std::string> statePath;  // the processor's saved state, as a host stores it

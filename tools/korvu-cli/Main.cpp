@@ -2,6 +2,7 @@
 #include "OfflineRender.h"
 #include "PhraseReport.h"
 
+#include "export/ExportContent.h"
 #include "export/MidiExporter.h"
 
 #include <iostream>
@@ -88,11 +89,11 @@ int main (int argc, char* argv[])
 
     if (options.midiPath)
     {
-        const auto notes = processor.getPerformedNotesSnapshot();
+        const auto content = exportContentOf (processor);
         const auto written = writeAtomically (fileFromArgument (*options.midiPath), [&] (const juce::File& f)
         {
-            return MidiExporter::writePerformanceMidiToDisk (notes, options.stem, processor.getBpm(),
-                                                             processor.getLengthBars(), f, processor.getStemChannels());
+            return MidiExporter::writePerformanceMidiToDisk (content.notes, options.stem, content.bpm, content.bars, f,
+                                                             content.channels, content.markers, options.midiLayout);
         });
         if (! written)
             return fail ("cannot write the MIDI file " + *options.midiPath);
