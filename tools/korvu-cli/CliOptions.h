@@ -22,6 +22,8 @@ struct GenerateOptions
     double setting (Korvu::SettingId id) const { return settings[(std::size_t) id]; }
 
     std::uint32_t seed = 0;  // 0: draw a fresh seed and report it
+    /** A progression code: its seed, settings and slots replace the options that shape the phrase. */
+    std::optional<std::string> code;
 
     static std::array<double, Korvu::kNumSettings> defaultSettings();
 

@@ -71,7 +71,17 @@ int main (int argc, char* argv[])
     const auto& options = command.options;
     KorvuAudioProcessor processor;
     applySettings (processor, options);
-    processor.generateNewPhrase (options.seed != 0 ? options.seed : freshSeed());
+    if (options.code)
+    {
+        // The same path as pasting a code in the window.
+        const auto result = processor.applyProgressionCode (juce::String::fromUTF8 (options.code->c_str()));
+        if (! result.applied)
+            return fail ("--code: " + result.message.toStdString());
+    }
+    else
+    {
+        processor.generateNewPhrase (options.seed != 0 ? options.seed : freshSeed());
+    }
 
     if (options.jsonPath)
     {
