@@ -32,8 +32,9 @@ enum class MidiFileLayout
     caller says otherwise). A single-track file (format 0) has one track named
     "KORVU - " and the stem label; a file with a track per stem (format 1) has
     a tempo track and a track named "Chords", "Bass" or "Topline" for each stem
-    it holds. Either way the chord markers come right after the tempo and
-    track name. Stateless; callers pass snapshots taken from the processor.
+    it holds. Either way the chord markers live in the first track, after its
+    tempo and name at tick 0. Stateless; callers pass snapshots taken from the
+    processor.
 */
 class MidiExporter
 {

@@ -192,7 +192,9 @@ public:
         notes, plus its slots when the user changed them (see ProgressionCode). */
     juce::String getProgressionCode() const;
     /** Reproduces a code's phrase and settings as one history step; a code that is
-        damaged, foreign or from a newer format changes nothing and says why. */
+        damaged, foreign or from a newer format changes nothing and says why. The
+        performance is rendered for the carried settings, as a reopened project's is.
+        Message thread (or whichever thread owns a processor without one, as in korvu-cli). */
     ProgressionCodeResult applyProgressionCode (const juce::String& code);
 
     //==============================================================================
