@@ -2,6 +2,7 @@
 
 #include "app/WindowStyle.h"
 #include "editor/WindowScale.h"
+#include "export/ExportContent.h"
 #include "export/MidiExportFlow.h"
 #include "export/MidiExporter.h"
 
@@ -462,16 +463,9 @@ void KorvuPanel::exportMidiWithDialog()
                          [safeThis]
                          {
                              // Take or performance: whichever there is when the dialogs close.
-                             MidiExportFlow::Content content;
                              if (safeThis == nullptr)
-                                 return content;
-                             auto& p = safeThis->processor;
-                             content.recordedTake = p.hasTake();
-                             content.notes = content.recordedTake ? p.getRecordedTakeNotesSnapshot() : p.getPerformedNotesSnapshot();
-                             content.bars = content.recordedTake ? p.getRecordedTakeBars() : p.getLengthBars();
-                             content.bpm = p.getBpm();
-                             content.channels = p.getStemChannels();
-                             return content;
+                                 return MidiExportFlow::Content {};
+                             return exportContentOf (safeThis->processor);
                          },
                          [safeThis] (MidiExportFlow::Outcome, const juce::File&)
                          {

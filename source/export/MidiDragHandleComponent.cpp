@@ -1,5 +1,6 @@
 #include "export/MidiDragHandleComponent.h"
 
+#include "export/ExportContent.h"
 #include "export/MidiExporter.h"
 #include "theme/Theme.h"
 
@@ -17,11 +18,9 @@ MidiDragHandleComponent::MidiDragHandleComponent (KorvuAudioProcessor& p, StemTy
 juce::String MidiDragHandleComponent::writeDragFile() const
 {
     // A recorded take, when there is one, is what the user wants to take away.
-    const bool take = processor.hasTake();
-    const auto notes = take ? processor.getRecordedTakeNotesSnapshot() : processor.getPerformedNotesSnapshot();
-    const int bars = take ? processor.getRecordedTakeBars() : processor.getLengthBars();
-    return MidiExporter::createTempPerformanceMidiForDrag (notes, stem, processor.getBpm(), bars, "KORVU",
-                                                           processor.getStemChannels());
+    const auto content = exportContentOf (processor);
+    return MidiExporter::createTempPerformanceMidiForDrag (content.notes, stem, content.bpm, content.bars, "KORVU",
+                                                           content.channels, content.markers);
 }
 
 void MidiDragHandleComponent::mouseEnter (const juce::MouseEvent&)

@@ -43,8 +43,9 @@ namespace
                 return;
             }
 
+            const auto layout = content.separateStemTracks ? MidiFileLayout::trackPerStem : MidiFileLayout::singleTrack;
             if (! MidiExporter::writePerformanceMidiToDisk (content.notes, StemType::All, content.bpm, content.bars, target,
-                                                            content.channels))
+                                                            content.channels, content.markers, layout))
             {
                 self->finishTelling (MidiExportFlow::Outcome::writeFailed, target, "Export Failed",
                                      "Korvu could not write " + target.getFullPathName()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "performance/PerformanceTypes.h"
+#include "export/MidiExporter.h"
 
 #include <juce_core/juce_core.h>
 
@@ -38,9 +38,16 @@ public:
         double bpm = 120.0;
         int bars = 1;
         StemChannels channels = kAllStemsOnChannelOne;
+        /** The chord names at their slots; none for a recorded take, whose time is not the phrase's. */
+        ChordMarkers markers;
+        /** The export dialog's "All stems as separate tracks" (kSeparateStemTracksLabel): a format 1 file. */
+        bool separateStemTracks = false;
         /** Names what it is in the message when there is nothing to write. */
         bool recordedTake = false;
     };
+
+    /** The label of the export dialog's toggle for Content::separateStemTracks. */
+    static constexpr const char* kSeparateStemTracksLabel = "All stems as separate tracks";
 
     /** The windows; each calls its callback exactly once, when it closes. */
     struct Dialogs

@@ -44,46 +44,109 @@ int MidiExporter::channelOf (StemType stem, const StemChannels& channels)
     return std::clamp (channels[index], 1, 16);
 }
 
-juce::MidiFile MidiExporter::buildMidiFileFromPerformance (const std::vector<PerformedNote>& notes, StemType stem,
-                                                           double bpm, int bars, const StemChannels& channels)
+namespace
 {
-    juce::MidiMessageSequence sequence;
-    sequence.addEvent (juce::MidiMessage::timeSignatureMetaEvent (4, 4), 0.0);
-    sequence.addEvent (juce::MidiMessage::tempoMetaEvent (tempoMicrosecondsPerQuarter (bpm)), 0.0);
-    sequence.addEvent (juce::MidiMessage::textMetaEvent (3, juce::String ("KORVU - ") + getStemLabel (stem)), 0.0);
-
-    const double phraseLength = std::max (bars, 1) * 4.0;
-    const int endOfTrack = toTick (phraseLength);
-
-    for (const auto& note : notes)
+    double phraseLengthBeats (int bars)
     {
-        if (stem != StemType::All && note.stem != stem)
-            continue;
-
-        const double start = std::clamp (std::isfinite (note.startBeat) ? note.startBeat : 0.0, 0.0, phraseLength - 0.02);
-        double end = start + (std::isfinite (note.lengthBeats) ? note.lengthBeats : 0.0);
-        end = end < start + 0.04 ? start + 0.04 : std::min (end, phraseLength - 0.005);
-
-        const int pitch = std::clamp (note.pitch, 0, 127);
-        const int velocity = std::clamp (note.velocity, 1, 127);
-
-        // DAWs take the clip length from the end-of-track event, and nothing
-        // may follow it: a note that would end later ends there.
-        const int onTick = toTick (start);
-        const int offTick = std::min (toTick (end), endOfTrack);
-
-        const int channel = channelOf (note.stem, channels);
-        sequence.addEvent (juce::MidiMessage::noteOn (channel, pitch, (juce::uint8) velocity), onTick);
-        sequence.addEvent (juce::MidiMessage::noteOff (channel, pitch, (juce::uint8) 0), offTick);
+        return std::max (bars, 1) * 4.0;
     }
 
-    sequence.addEvent (juce::MidiMessage::endOfTrack(), endOfTrack);
-    sequence.sort();
-    sequence.updateMatchedPairs();
+    /** Time signature and tempo, the track's name and the chord markers, all before any note. */
+    void addHead (juce::MidiMessageSequence& sequence, double bpm, const juce::String& trackName,
+                  const ChordMarkers& markers, double phraseLength)
+    {
+        sequence.addEvent (juce::MidiMessage::timeSignatureMetaEvent (4, 4), 0.0);
+        sequence.addEvent (juce::MidiMessage::tempoMetaEvent (MidiExporter::tempoMicrosecondsPerQuarter (bpm)), 0.0);
+        sequence.addEvent (juce::MidiMessage::textMetaEvent (3, trackName), 0.0);
+        for (const auto& marker : markers)
+        {
+            // A marker at or past the end would follow the end-of-track event.
+            if (! (marker.beat >= 0.0 && marker.beat < phraseLength))
+                continue;
+            sequence.addEvent (juce::MidiMessage::textMetaEvent (6, marker.name), toTick (marker.beat));
+        }
+    }
+
+    void addNotes (juce::MidiMessageSequence& sequence, const std::vector<PerformedNote>& notes, StemType stem,
+                   double phraseLength, const StemChannels& channels)
+    {
+        const int endOfTrack = toTick (phraseLength);
+        for (const auto& note : notes)
+        {
+            if (stem != StemType::All && note.stem != stem)
+                continue;
+
+            const double start = std::clamp (std::isfinite (note.startBeat) ? note.startBeat : 0.0, 0.0, phraseLength - 0.02);
+            double end = start + (std::isfinite (note.lengthBeats) ? note.lengthBeats : 0.0);
+            end = end < start + 0.04 ? start + 0.04 : std::min (end, phraseLength - 0.005);
+
+            const int pitch = std::clamp (note.pitch, 0, 127);
+            const int velocity = std::clamp (note.velocity, 1, 127);
+
+            // DAWs take the clip length from the end-of-track event, and nothing
+            // may follow it: a note that would end later ends there.
+            const int onTick = toTick (start);
+            const int offTick = std::min (toTick (end), endOfTrack);
+
+            const int channel = MidiExporter::channelOf (note.stem, channels);
+            sequence.addEvent (juce::MidiMessage::noteOn (channel, pitch, (juce::uint8) velocity), onTick);
+            sequence.addEvent (juce::MidiMessage::noteOff (channel, pitch, (juce::uint8) 0), offTick);
+        }
+    }
+
+    void addTrackEnding (juce::MidiFile& file, juce::MidiMessageSequence& sequence, double phraseLength)
+    {
+        sequence.addEvent (juce::MidiMessage::endOfTrack(), toTick (phraseLength));
+        sequence.sort();
+        sequence.updateMatchedPairs();
+        file.addTrack (sequence);
+    }
+} // namespace
+
+ChordMarkers MidiExporter::chordMarkers (const Timeline& progression, bool preferFlats)
+{
+    ChordMarkers markers;
+    for (const auto& slot : progression)
+        markers.push_back ({ slot.startBeat, juce::String (slot.spec.getDisplayName (preferFlats)) });
+    return markers;
+}
+
+juce::MidiFile MidiExporter::buildMidiFileFromPerformance (const std::vector<PerformedNote>& notes, StemType stem,
+                                                           double bpm, int bars, const StemChannels& channels,
+                                                           const ChordMarkers& markers)
+{
+    const double phraseLength = phraseLengthBeats (bars);
+    juce::MidiMessageSequence sequence;
+    addHead (sequence, bpm, juce::String ("KORVU - ") + getStemLabel (stem), markers, phraseLength);
+    addNotes (sequence, notes, stem, phraseLength, channels);
 
     juce::MidiFile file;
     file.setTicksPerQuarterNote (kTicksPerQuarterNote);
-    file.addTrack (sequence);
+    addTrackEnding (file, sequence, phraseLength);
+    return file;
+}
+
+juce::MidiFile MidiExporter::buildStemTracksMidiFile (const std::vector<PerformedNote>& notes, StemType stem,
+                                                      double bpm, int bars, const StemChannels& channels,
+                                                      const ChordMarkers& markers)
+{
+    const double phraseLength = phraseLengthBeats (bars);
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (kTicksPerQuarterNote);
+
+    juce::MidiMessageSequence tempoTrack;
+    addHead (tempoTrack, bpm, "KORVU", markers, phraseLength);
+    addTrackEnding (file, tempoTrack, phraseLength);
+
+    for (const auto each : { StemType::Chords, StemType::Bass, StemType::Topline })
+    {
+        if (stem != StemType::All && stem != each)
+            continue;
+        juce::MidiMessageSequence track;
+        track.addEvent (juce::MidiMessage::textMetaEvent (3, getStemLabel (each)), 0.0);
+        addNotes (track, notes, each, phraseLength, channels);
+        addTrackEnding (file, track, phraseLength);
+    }
     return file;
 }
 
@@ -126,7 +189,8 @@ bool MidiExporter::writeFile (const juce::MidiFile& file, const juce::File& targ
         juce::FileOutputStream stream (target, 16384);
         if (! stream.openedOk())
             return false;
-        written = file.writeTo (stream, 0);
+        // One track is format 0; a tempo track with stem tracks is format 1.
+        written = file.writeTo (stream, file.getNumTracks() > 1 ? 1 : 0);
         stream.flush();
         written = written && stream.getStatus().wasOk();
     }
@@ -138,9 +202,13 @@ bool MidiExporter::writeFile (const juce::MidiFile& file, const juce::File& targ
 }
 
 bool MidiExporter::writePerformanceMidiToDisk (const std::vector<PerformedNote>& notes, StemType stem, double bpm,
-                                               int bars, const juce::File& target, const StemChannels& channels)
+                                               int bars, const juce::File& target, const StemChannels& channels,
+                                               const ChordMarkers& markers, MidiFileLayout layout)
 {
-    return writeFile (buildMidiFileFromPerformance (notes, stem, bpm, bars, channels), target);
+    return writeFile (layout == MidiFileLayout::trackPerStem
+                          ? buildStemTracksMidiFile (notes, stem, bpm, bars, channels, markers)
+                          : buildMidiFileFromPerformance (notes, stem, bpm, bars, channels, markers),
+                      target);
 }
 
 bool MidiExporter::writeMidiFileToDisk (const Timeline& progression, double bpm, int bars, const juce::File& target,
@@ -177,10 +245,10 @@ juce::String MidiExporter::writeTempFile (const juce::MidiFile& file, const juce
 
 juce::String MidiExporter::createTempPerformanceMidiForDrag (const std::vector<PerformedNote>& notes, StemType stem,
                                                              double bpm, int bars, const juce::String& prefix,
-                                                             const StemChannels& channels)
+                                                             const StemChannels& channels, const ChordMarkers& markers)
 {
     const auto name = prefix + "_" + getStemLabel (stem) + "_" + roundedTempoLabel (bpm) + "bpm_" + juce::String (bars) + "bars.mid";
-    return writeTempFile (buildMidiFileFromPerformance (notes, stem, bpm, bars, channels), name);
+    return writeTempFile (buildMidiFileFromPerformance (notes, stem, bpm, bars, channels, markers), name);
 }
 
 juce::String MidiExporter::createTempMidiFileForDrag (const Timeline& progression, double bpm, int bars,

@@ -9,6 +9,7 @@
 #include "processor/HostClockFollower.h"
 #include "processor/SlotTriggerKeys.h"
 #include "processor/NoteHolds.h"
+#include "processor/ProgressionCode.h"
 #include "processor/SettingParameters.h"
 #include "processor/Settings.h"
 #include "processor/TimedMutex.h"
@@ -196,6 +197,16 @@ public:
     std::uint32_t getCurrentSeed() const;
 
     //==============================================================================
+    /** The phrase as a progression code: its seed and every setting that shapes its
+        notes, plus its slots when the user changed them (see ProgressionCode). */
+    juce::String getProgressionCode() const;
+    /** Reproduces a code's phrase and settings as one history step; a code that is
+        damaged, foreign or from a newer format changes nothing and says why. The
+        performance is rendered for the carried settings, as a reopened project's is.
+        Message thread (or whichever thread owns a processor without one, as in korvu-cli). */
+    ProgressionCodeResult applyProgressionCode (const juce::String& code);
+
+    //==============================================================================
     void setPlaying (bool shouldPlay);
     void triggerPlayFromSlot (int slot);
     void setLooping (bool shouldLoop) { looping.store (shouldLoop); }
@@ -321,6 +332,8 @@ private:
     void applySettingsFrom (const juce::ValueTree& state, bool keepSessionWiring);
     /** A new phrase for the current settings that keeps the locked slots of keep. */
     void generatePhraseKeeping (const Timeline& keep, std::uint32_t seed);
+    /** The voiced timeline a generation gives; nothing is installed. */
+    Timeline composePhrase (const Timeline& keep, const GenerationParams& params) const;
     bool isValidSlot (int slot) const noexcept;
     Timeline revoiceAllUnlockedAndEdited (Timeline timeline, int editedSlot) const;
     void installEdit (Timeline& timeline, PreparedSchedule& schedule);

@@ -285,6 +285,13 @@ void KorvuAudioProcessor::generateNewPhrase (std::uint32_t seed)
     generatePhraseKeeping (events, seed);
 }
 
+Timeline KorvuAudioProcessor::composePhrase (const Timeline& keep, const GenerationParams& params) const
+{
+    auto timeline = phraseEngine.buildRhythmTimeline (keep, params);
+    harmonyEngine.populateHarmony (timeline, params);
+    return voiceAndHumanise (std::move (timeline), params);
+}
+
 void KorvuAudioProcessor::generatePhraseKeeping (const Timeline& keep, std::uint32_t seed)
 {
     const EditLock edit (editMutex);
@@ -293,9 +300,7 @@ void KorvuAudioProcessor::generatePhraseKeeping (const Timeline& keep, std::uint
     const auto params = gatherParams (seed);
     const std::uint32_t patternSeed = seed != 0 ? seed : nextRandomSeed();
 
-    auto timeline = phraseEngine.buildRhythmTimeline (keep, params);
-    harmonyEngine.populateHarmony (timeline, params);
-    timeline = voiceAndHumanise (std::move (timeline), params);
+    auto timeline = composePhrase (keep, params);
     auto schedule = prepareSchedule (timeline, patternSeed);
 
     {
@@ -369,9 +374,7 @@ void KorvuAudioProcessor::setLengthBars (int bars)
 
     if (timeline.empty())
     {
-        timeline = phraseEngine.buildRhythmTimeline ({}, params);
-        harmonyEngine.populateHarmony (timeline, params);
-        timeline = voiceAndHumanise (std::move (timeline), params);
+        timeline = composePhrase ({}, params);
     }
     else
     {

@@ -125,4 +125,41 @@ TEST (MidiExportFlow, AsksAboutTheFileItWillWriteAndWritesOnlyNotesThatExistWhen
         }
     }
 }
+TEST (MidiExportFlow, TheSeparateTracksOptionWritesAFormatOneFileWithTheMarkers)
+{
+    for (const bool separate : { false, true })
+    {
+        SCOPED_TRACE (separate ? "separate tracks" : "one track");
+        TempFolder temp;
+        MidiExportFlow::Dialogs dialogs;
+        dialogs.chooseFile = [&] (const juce::String&, const juce::File&, std::function<void (const juce::File&)> closed)
+        {
+            closed (temp.folder.getChildFile ("song"));
+        };
+
+        const auto content = [separate]
+        {
+            MidiExportFlow::Content result;
+            result.notes = { { 60, 100, 0.0, 1.0, StemType::Chords, 0 }, { 36, 100, 0.0, 1.0, StemType::Bass, 0 } };
+            result.channels = { 1, 1, 2, 3 };
+            result.markers = { { 0.0, "C" }, { 2.0, "G/B" } };
+            result.separateStemTracks = separate;
+            return result;
+        };
+        std::optional<Outcome> outcome;
+        MidiExportFlow::run (dialogs, "Export", {}, content, [&] (Outcome o, const juce::File&) { outcome = o; });
+        ASSERT_EQ (outcome, Outcome::written);
+
+        juce::FileInputStream input (temp.folder.getChildFile ("song.mid"));
+        juce::MidiFile midi;
+        ASSERT_TRUE (midi.readFrom (input));
+        ASSERT_EQ (midi.getNumTracks(), separate ? 4 : 1);
+
+        juce::StringArray markers;
+        for (const auto* event : *midi.getTrack (0))
+            if (event->message.isTextMetaEvent() && event->message.getMetaEventType() == 6)
+                markers.add (event->message.getTextFromTextMetaEvent());
+        EXPECT_EQ (markers, juce::StringArray ({ "C", "G/B" }));
+    }
+}
 } // namespace

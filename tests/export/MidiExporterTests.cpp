@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
 
 #include <cmath>
 
@@ -85,6 +86,102 @@ TEST (MidiFileBytes, HeaderMetaEventsRunningStatusAndEndOfTrack)
         0x96, 0x40, 0xFF, 0x2F, 0x00                                                // end of track at 3,840
     };
     EXPECT_EQ (track, expected);
+}
+
+TEST (MidiFileBytes, ChordMarkersFollowTheTrackNameAndPrecedeTheNotesAtTheirTick)
+{
+    // A marker is FF 06, its length and the name's bytes, at its slot's tick.
+    const ChordMarkers markers { { 0.0, "Cmaj7" }, { 2.5, "F#m7b5" }, { 4.0, "past the end" }, { -1.0, "before the start" } };
+    const auto bytes = bytesOf (MidiExporter::buildMidiFileFromPerformance ({ note (60, 0.0, 1.0) }, StemType::All, 120.0, 1,
+                                                                           kAllStemsOnChannelOne, markers));
+    const std::vector<juce::uint8> track (bytes.begin() + 22, bytes.end());
+    const std::vector<juce::uint8> expected {
+        0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x01, 0x60,
+        0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,
+        0x00, 0xFF, 0x03, 0x0B, 'K', 'O', 'R', 'V', 'U', ' ', '-', ' ', 'A', 'l', 'l',
+        0x00, 0xFF, 0x06, 0x05, 'C', 'm', 'a', 'j', '7',                            // marker at 0
+        0x00, 0x90, 60, 100,
+        0x87, 0x40, 0x80, 60, 0x00,                                                 // 960: note-off
+        0x8B, 0x20, 0xFF, 0x06, 0x06, 'F', '#', 'm', '7', 'b', '5',                // 2,400: marker
+        0x8B, 0x20, 0xFF, 0x2F, 0x00                                                // end of track at 3,840
+    };
+    EXPECT_EQ (track, expected) << "markers outside the phrase are left out";
+}
+
+TEST (MidiFileContent, MarkersNameEverySlotAsItsCardDoes)
+{
+    ChordEvent first, second;
+    first.spec = { 10, 10, ChordQuality::Major7, 3, false };
+    second.startBeat = 3.5;
+    second.spec = { 1, 8, ChordQuality::Minor, 5, false };
+
+    const auto flats = MidiExporter::chordMarkers ({ first, second }, true);
+    ASSERT_EQ (flats.size(), 2u);
+    EXPECT_EQ (flats[0].name, "Bbmaj7");
+    EXPECT_EQ (flats[1].name, "Dbm/Ab");
+    EXPECT_EQ (flats[1].beat, 3.5);
+    EXPECT_EQ (MidiExporter::chordMarkers ({ first, second }, false)[1].name, "C#m/G#");
+}
+
+/** Per track: its name, its marker texts, and the channel of each note-on. */
+struct TrackSummary
+{
+    juce::String name;
+    juce::StringArray markers;
+    std::vector<int> noteChannels;
+};
+
+std::vector<TrackSummary> summarise (const juce::MidiFile& file)
+{
+    std::vector<TrackSummary> tracks;
+    for (int t = 0; t < file.getNumTracks(); ++t)
+    {
+        TrackSummary summary;
+        for (const auto* event : *file.getTrack (t))
+        {
+            const auto& m = event->message;
+            if (m.isTrackNameEvent())
+                summary.name = m.getTextFromTextMetaEvent();
+            else if (m.isTextMetaEvent() && m.getMetaEventType() == 6)
+                summary.markers.add (m.getTextFromTextMetaEvent());
+            else if (m.isNoteOn())
+                summary.noteChannels.push_back (m.getChannel());
+        }
+        tracks.push_back (summary);
+    }
+    return tracks;
+}
+
+TEST (StemTracksFile, ATempoTrackWithTheMarkersThenANamedTrackPerStemOnItsChannel)
+{
+    const std::vector<PerformedNote> notes { note (40, 0, 4, StemType::Bass), note (60, 0, 2), note (64, 2, 2),
+                                             note (76, 1, 1, StemType::Topline) };
+    const StemChannels channels { 1, 2, 3, 4 };
+    const ChordMarkers markers { { 0.0, "C" }, { 2.0, "Am" } };
+
+    const auto all = summarise (MidiExporter::buildStemTracksMidiFile (notes, StemType::All, 92.0, 1, channels, markers));
+    ASSERT_EQ (all.size(), 4u);
+    EXPECT_EQ (all[0].name, "KORVU");
+    EXPECT_EQ (all[0].markers, juce::StringArray ({ "C", "Am" }));
+    EXPECT_TRUE (all[0].noteChannels.empty());
+    EXPECT_EQ (all[1].name, "Chords");
+    EXPECT_EQ (all[1].noteChannels, (std::vector<int> { 2, 2 }));
+    EXPECT_EQ (all[2].name, "Bass");
+    EXPECT_EQ (all[2].noteChannels, (std::vector<int> { 3 }));
+    EXPECT_EQ (all[3].name, "Topline");
+    EXPECT_EQ (all[3].noteChannels, (std::vector<int> { 4 }));
+    for (size_t t = 1; t < all.size(); ++t)
+        EXPECT_TRUE (all[t].markers.isEmpty()) << "markers live in the tempo track only";
+
+    // A stem without notes still gets its track; a stem filter keeps only its own.
+    const auto silentTopline = summarise (MidiExporter::buildStemTracksMidiFile ({ notes[0] }, StemType::All, 92.0, 1, channels, markers));
+    ASSERT_EQ (silentTopline.size(), 4u);
+    EXPECT_TRUE (silentTopline[3].noteChannels.empty());
+
+    const auto bassOnly = summarise (MidiExporter::buildStemTracksMidiFile (notes, StemType::Bass, 92.0, 1, channels, markers));
+    ASSERT_EQ (bassOnly.size(), 2u);
+    EXPECT_EQ (bassOnly[1].name, "Bass");
+    EXPECT_EQ (bassOnly[1].noteChannels, (std::vector<int> { 3 }));
 }
 
 struct TempoCase
@@ -270,6 +367,22 @@ TEST_F (FilesOnDisk, WritingCreatesTheFolderAndReplacesAnOldFile)
     juce::FileInputStream input (target);
     juce::MidiFile reread;
     EXPECT_TRUE (reread.readFrom (input));
+}
+
+TEST_F (FilesOnDisk, TheLayoutDecidesTheFormatInTheHeader)
+{
+    for (const auto& [layout, format, tracks] : { std::tuple { MidiFileLayout::singleTrack, 0, 1 },
+                                                 std::tuple { MidiFileLayout::trackPerStem, 1, 4 } })
+    {
+        const auto target = folder.getFile().getChildFile ("layout" + juce::String (format) + ".mid");
+        ASSERT_TRUE (MidiExporter::writePerformanceMidiToDisk ({ note (60, 0, 1) }, StemType::All, 92.0, 1, target,
+                                                               kAllStemsOnChannelOne, { { 0.0, "C" } }, layout));
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (target.loadFileAsData (bytes));
+        ASSERT_GT (bytes.getSize(), 12u);
+        EXPECT_EQ ((int) bytes[9], format);
+        EXPECT_EQ ((int) bytes[11], tracks);
+    }
 }
 
 TEST_F (FilesOnDisk, FailuresReportFalseAndLeaveNoFile)

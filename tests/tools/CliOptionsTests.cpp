@@ -75,6 +75,10 @@ TEST (CliOptions, NumbersAreCheckedAgainstTheirRanges)
     EXPECT_EQ (parse ({ "--motion", "nan" }).kind, ParsedCommand::Kind::error);
     EXPECT_EQ (parse ({ "--feel", " 0.5" }).kind, ParsedCommand::Kind::error);
     EXPECT_EQ (parse ({ "--stem", "bass" }).options.stem, Korvu::StemType::Bass);
+    EXPECT_EQ (parse ({}).options.midiLayout, Korvu::MidiFileLayout::singleTrack);
+    EXPECT_EQ (parse ({ "--midi-format", "1" }).options.midiLayout, Korvu::MidiFileLayout::trackPerStem);
+    EXPECT_EQ (parse ({ "--midi-format", "0" }).options.midiLayout, Korvu::MidiFileLayout::singleTrack);
+    EXPECT_EQ (parse ({ "--midi-format", "2" }).kind, ParsedCommand::Kind::error);
     const auto channels = parse ({ "--bass-channel", "2", "--topline-channel", "16" }).options;
     EXPECT_EQ (channels.setting (SettingId::chordsChannel), 1);
     EXPECT_EQ (channels.setting (SettingId::bassChannel), 2);

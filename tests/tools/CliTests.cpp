@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 using namespace Korvu;
 
@@ -172,6 +173,81 @@ TEST_F (Cli, TheStateFileIsWhatAHostSavesAndRestoresThePhrase)
     EXPECT_FALSE (sameAsStartUp);
 }
 
+/** The performed notes of the tool's JSON. */
+std::vector<PerformedNote> performanceOf (const juce::var& json)
+{
+    std::vector<PerformedNote> notes;
+    if (const auto* list = json["performance"].getArray())
+        for (const auto& n : *list)
+            notes.push_back ({ (int) n["pitch"], (int) n["velocity"], (double) n["startBeat"], (double) n["lengthBeats"],
+                               static_cast<StemType> ((int) n["stem"]), (int) n["slotIndex"] });
+    return notes;
+}
+
+TEST_F (Cli, ACodeGivesTheSameNotesInTheProcessorItCameFromAFreshOneAndTheTool)
+{
+    const std::vector<std::pair<const char*, std::function<void (KorvuAudioProcessor&)>>> phrases {
+        { "as generated", [] (KorvuAudioProcessor&) {} },
+        { "edited", [] (KorvuAudioProcessor& p)
+          {
+              p.replaceChordSlot (0, { 2, 6, ChordQuality::Dominant9, -1, true }, true);
+              p.mutateCurrentPhrase();
+          } },
+    };
+
+    for (const auto& [what, change] : phrases)
+    {
+        SCOPED_TRACE (what);
+        KorvuAudioProcessor original;
+        original.setKeyRoot (KeyRoot::FSharp);
+        original.setScaleType (ScaleType::Dorian);
+        original.setMoodType (MoodType::NeoSoulLush);
+        original.setLengthBars (5);
+        original.setSpice (0.71f);
+        original.setBassStyle (BassStyle::Walking);
+        original.setToplineMode (ToplineMode::Spark);
+        original.setBpm (87.5);
+        original.generateNewPhrase (31337u);
+        change (original);
+        const auto code = original.getProgressionCode();
+        const auto notes = original.getPerformedNotesSnapshot();
+        ASSERT_FALSE (notes.empty());
+
+        KorvuAudioProcessor pasted;
+        ASSERT_TRUE (pasted.applyProgressionCode (code).applied);
+        EXPECT_EQ (pasted.getPerformedNotesSnapshot(), notes);
+        EXPECT_EQ (pasted.getEventsSnapshot(), original.getEventsSnapshot());
+
+        const auto run = runCli ("generate --code " + code.toStdString());
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        const auto json = juce::JSON::parse (juce::String (run.output));
+        EXPECT_EQ (performanceOf (json), notes);
+        EXPECT_EQ (json["code"].toString(), code) << "the JSON reports the code it reproduces";
+        EXPECT_EQ ((juce::int64) json["seed"], (juce::int64) original.getCurrentSeed());
+    }
+}
+
+TEST_F (Cli, ACodeTakesThePlaceOfTheSeedAndTheSettingsThatShapeThePhrase)
+{
+    const auto first = runCli ("generate --seed 5 --key d --mood dark --bars 3");
+    ASSERT_EQ (first.exitCode, 0);
+    const auto code = juce::JSON::parse (juce::String (first.output))["code"].toString().toStdString();
+    ASSERT_FALSE (code.empty());
+
+    // The same JSON back from the code alone; routing and sound options still apply.
+    EXPECT_EQ (runCli ("generate --code " + code).output, first.output);
+    const auto routed = runCli ("generate --code " + code + " --bass-channel 4 --preset 2");
+    EXPECT_EQ (routed.exitCode, 0) << routed.output;
+
+    for (const char* clash : { "--seed 9", "--key e", "--bars 4", "--bpm 100", "--play-style sustained" })
+    {
+        const auto run = runCli ("generate --code " + code + " " + clash);
+        EXPECT_NE (run.exitCode, 0) << clash;
+        EXPECT_NE (run.output.find ("--code holds the seed and every setting that shapes the phrase; leave out"), std::string::npos)
+            << run.output;
+    }
+}
+
 struct BadInput
 {
     const char* arguments;
@@ -200,6 +276,9 @@ INSTANTIATE_TEST_SUITE_P (BadInputs, CliErrors, ::testing::Values (
     BadInput { "generate --play-style b", "--play-style must be" },
     BadInput { "generate --seed -1", "--seed must be between 0 and 4294967295" },
     BadInput { "generate --bpm inf", "--bpm expects a number" },
+    BadInput { "generate --code KORVU-AAAAAAAAAAAAAAAA", "--code: The progression code is damaged" },
+    BadInput { "generate --code C-Am-F-G", "--code: This is not a Korvu progression code" },
+    BadInput { "generate --midi-format type1", "--midi-format must be 0 or 1 (got type1)" },
     BadInput { "generate --midi /proc/no/such/take.mid", "cannot write the MIDI file" },
     BadInput { "generate --state /proc/no/such/korvu.state", "cannot write the state file" }));
 
@@ -223,7 +302,7 @@ TEST_F (Cli, HelpListsEveryOption)
     EXPECT_EQ (run.exitCode, 0);
     for (const char* option : { "--key", "--scale", "--mood", "--phrasing", "--bars", "--spice", "--spread", "--bpm", "--seed",
                                 "--play-style", "--arp", "--bass-style", "--topline", "--arc", "--motion", "--feel", "--octave",
-                                "--preset", "--space", "--json", "--midi", "--stem", "--wav", "--sample-rate", "--state" })
+                                "--preset", "--space", "--code", "--json", "--midi", "--stem", "--midi-format", "--wav", "--sample-rate", "--state" })
         EXPECT_NE (run.output.find (option), std::string::npos) << option;
 }
 

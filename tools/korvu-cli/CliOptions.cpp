@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include "processor/ProgressionCode.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -95,6 +97,29 @@ namespace
                  } };
     }
 
+    Spec codeOption()
+    {
+        return { "--code", "a progression code copied in Korvu: generates its phrase exactly", [] (GenerateOptions& o, const std::string& v)
+                 {
+                     const auto decoded = Korvu::ProgressionCode::decode (juce::String::fromUTF8 (v.c_str()));
+                     if (! decoded.contents)
+                         return "--code: " + decoded.error.toStdString();
+                     o.code = v;
+                     return std::string();
+                 } };
+    }
+
+    /** The options a code's own values would silently override. */
+    bool shapesThePhrase (const std::string& option)
+    {
+        if (option == "--seed")
+            return true;
+        for (const auto id : Korvu::ProgressionCode::carriedSettings())
+            if (option == Korvu::Settings::info (id).cliOption)
+                return true;
+        return false;
+    }
+
     Spec pathOption (const char* name, const char* help, std::optional<std::string> GenerateOptions::* field)
     {
         return { name, help, [name, field] (GenerateOptions& o, const std::string& v)
@@ -117,6 +142,13 @@ namespace
                   if (! stem)
                       return rangeError ("--stem", "all, chords, bass or topline", v);
                   o.stem = *stem;
+                  return std::string();
+              } },
+            { "--midi-format", "0: one track; 1: a tempo track and a named track per stem", [] (GenerateOptions& o, const std::string& v)
+              {
+                  if (v != "0" && v != "1")
+                      return rangeError ("--midi-format", "0 or 1", v);
+                  o.midiLayout = v == "1" ? Korvu::MidiFileLayout::trackPerStem : Korvu::MidiFileLayout::singleTrack;
                   return std::string();
               } },
             pathOption ("--wav", "render one pass plus 2.5 s of tail as a 24-bit stereo WAV", &GenerateOptions::wavPath),
@@ -145,7 +177,10 @@ namespace
                 if (*setting.cliOption != '\0')
                     all.push_back (settingOption (setting));
                 if (setting.id == Korvu::SettingId::lengthBars)
+                {
                     all.push_back (seedOption());
+                    all.push_back (codeOption());
+                }
             }
             for (auto& output : outputSpecs())
                 all.push_back (std::move (output));
@@ -209,6 +244,7 @@ ParsedCommand parseCommandLine (const std::vector<std::string>& arguments)
         return result;
     }
 
+    std::vector<std::string> givenOptions;
     for (size_t i = 1; i < arguments.size(); ++i)
     {
         const auto& name = arguments[i];
@@ -231,12 +267,21 @@ ParsedCommand parseCommandLine (const std::vector<std::string>& arguments)
             return result;
         }
 
+        givenOptions.push_back (name);
         if (auto error = spec->apply (result.options, arguments[++i]); ! error.empty())
         {
             result.error = error;
             return result;
         }
     }
+
+    if (result.options.code)
+        for (const auto& given : givenOptions)
+            if (shapesThePhrase (given))
+            {
+                result.error = "--code holds the seed and every setting that shapes the phrase; leave out " + given;
+                return result;
+            }
 
     if (! result.options.jsonPath && ! result.options.midiPath && ! result.options.wavPath && ! result.options.statePath)
         result.options.jsonPath = "-";  // nothing asked for: show the phrase
@@ -254,7 +299,8 @@ std::string helpText()
         "       korvu-cli analyze FILE.mid\n"
         "\n"
         "Applies the settings to Korvu's processor and generates a phrase from the seed,\n"
-        "exactly as the plug-in would. The seed printed in the JSON reproduces the phrase.\n"
+        "exactly as the plug-in would. The seed printed in the JSON reproduces the phrase,\n"
+        "and so does its progression code, which --code takes in place of the seed and settings.\n"
         "Without an output option the JSON goes to standard output.\n"
         "\n"
         "options:\n";

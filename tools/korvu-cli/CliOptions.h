@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/MidiExporter.h"
 #include "performance/PerformanceTypes.h"
 #include "processor/Settings.h"
 
@@ -21,12 +22,15 @@ struct GenerateOptions
     double setting (Korvu::SettingId id) const { return settings[(std::size_t) id]; }
 
     std::uint32_t seed = 0;  // 0: draw a fresh seed and report it
+    /** A progression code: its seed, settings and slots replace the options that shape the phrase. */
+    std::optional<std::string> code;
 
     static std::array<double, Korvu::kNumSettings> defaultSettings();
 
     std::optional<std::string> jsonPath;  // "-" for standard output
     std::optional<std::string> midiPath;
     Korvu::StemType stem = Korvu::StemType::All;
+    Korvu::MidiFileLayout midiLayout = Korvu::MidiFileLayout::singleTrack;
     std::optional<std::string> wavPath;
     int sampleRate = 48000;
     std::optional<std::string> statePath;  // the processor's saved state, as a host stores it

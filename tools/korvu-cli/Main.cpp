@@ -4,6 +4,7 @@
 #include "PhraseReport.h"
 
 #include "analysis/ProgressionAnalyzer.h"
+#include "export/ExportContent.h"
 #include "export/MidiExporter.h"
 
 #include <iostream>
@@ -88,7 +89,17 @@ int main (int argc, char* argv[])
     const auto& options = command.options;
     KorvuAudioProcessor processor;
     applySettings (processor, options);
-    processor.generateNewPhrase (options.seed != 0 ? options.seed : freshSeed());
+    if (options.code)
+    {
+        // The same path as pasting a code in the window.
+        const auto result = processor.applyProgressionCode (juce::String::fromUTF8 (options.code->c_str()));
+        if (! result.applied)
+            return fail ("--code: " + result.message.toStdString());
+    }
+    else
+    {
+        processor.generateNewPhrase (options.seed != 0 ? options.seed : freshSeed());
+    }
 
     if (options.jsonPath)
     {
@@ -106,11 +117,11 @@ int main (int argc, char* argv[])
 
     if (options.midiPath)
     {
-        const auto notes = processor.getPerformedNotesSnapshot();
+        const auto content = exportContentOf (processor);
         const auto written = writeAtomically (fileFromArgument (*options.midiPath), [&] (const juce::File& f)
         {
-            return MidiExporter::writePerformanceMidiToDisk (notes, options.stem, processor.getBpm(),
-                                                             processor.getLengthBars(), f, processor.getStemChannels());
+            return MidiExporter::writePerformanceMidiToDisk (content.notes, options.stem, content.bpm, content.bars, f,
+                                                             content.channels, content.markers, options.midiLayout);
         });
         if (! written)
             return fail ("cannot write the MIDI file " + *options.midiPath);

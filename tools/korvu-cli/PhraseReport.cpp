@@ -10,6 +10,7 @@ std::string describePhraseAsJson (const Korvu::KorvuAudioProcessor& processor)
     JsonWriter json;
     json.beginObject();
     json.key ("seed").value (processor.getCurrentSeed());
+    json.key ("code").value (processor.getProgressionCode().toStdString());
 
     // Every setting the command line takes, under its saved state's name.
     json.key ("settings").beginObject();
