@@ -19,6 +19,10 @@ namespace
         newProgression = 3,
         importMidi = 4,
         takeToProgression = 5,
+        stemTracks = 6,
+        copyCode = 7,
+        pasteCode = 8,
+        romanNumerals = 9,
         installUpdate = 20,
         checkForUpdates = 24,
         autoCheckUpdates = 25,
@@ -80,6 +84,10 @@ juce::PopupMenu KorvuPanel::buildSettingsMenu()
     menu.addItem (importMidi, "Import MIDI...");
     menu.addItem (takeToProgression, "Take to Progression", processor.hasTake());
     menu.addItem (exportPerformance, "Export Full Performance MIDI...");
+    menu.addItem (stemTracks, MidiExportFlow::kSeparateStemTracksLabel, true, processor.getSetting (SettingId::stemTracks) != 0.0);
+    menu.addItem (copyCode, "Copy Progression Code");
+    menu.addItem (pasteCode, "Paste Progression Code");
+    menu.addItem (romanNumerals, "Show Roman Numerals", true, processor.getSetting (SettingId::romanNumerals) != 0.0);
     menu.addSubMenu ("MIDI Output Channels", buildStemChannelMenu());
     menu.addSubMenu ("Play Slots from MIDI Notes", buildSlotTriggerMenu());
     if (onWindowScaleChosen != nullptr)
@@ -163,6 +171,13 @@ void KorvuPanel::handleSettingsResult (int result)
         case exportPerformance: exportMidiWithDialog(); break;
         case importMidi: importMidiWithDialog(); return;  // the dialog keeps the focus
         case takeToProgression: adoptHeardProgression (processor.takeToProgression()); break;
+        case stemTracks: processor.setSetting (SettingId::stemTracks, processor.getSetting (SettingId::stemTracks) != 0.0 ? 0.0 : 1.0); break;
+        case romanNumerals:
+            processor.setSetting (SettingId::romanNumerals, processor.getSetting (SettingId::romanNumerals) != 0.0 ? 0.0 : 1.0);
+            repaintWholeWindow();
+            break;
+        case copyCode: copyProgressionCode(); break;
+        case pasteCode: pasteProgressionCode(); return;  // a refusal's message keeps the focus
         case installUpdate: updateOverlay.openInstallPrompt(); return;  // the card keeps the focus
         case checkForUpdates: updateOverlay.openAndCheck(); return;
         case autoCheckUpdates:
@@ -197,6 +212,39 @@ void KorvuPanel::openAudioSettings()
         gOpenStandaloneAudioSettings();
     else if (optionsButtonRef != nullptr)
         optionsButtonRef->triggerClick();
+}
+
+void KorvuPanel::copyProgressionCode()
+{
+    juce::SystemClipboard::copyTextToClipboard (processor.getProgressionCode());
+}
+
+void KorvuPanel::pasteProgressionCode()
+{
+    const auto result = processor.applyProgressionCode (juce::SystemClipboard::getTextFromClipboard().trim());
+    if (result.applied)
+    {
+        syncControlsFromProcessor();
+        refreshSnapshots();
+        takeFocus();
+        return;
+    }
+
+    juce::Component::SafePointer<KorvuPanel> safeThis (this);
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle ("Not a Progression Code")
+                                      .withMessage (result.message + "\nThe progression stays as it was.")
+                                      .withButton ("OK")
+                                      .withAssociatedComponent (this),
+                                  [safeThis] (int)
+                                  {
+                                      if (safeThis != nullptr)
+                                      {
+                                          safeThis->repaintWholeWindow();
+                                          safeThis->takeFocus();
+                                      }
+                                  });
 }
 
 void KorvuPanel::importMidiWithDialog()
@@ -316,7 +364,10 @@ juce::PopupMenu KorvuPanel::buildChordEditMenu (int slot, const std::vector<Chor
 
     juce::PopupMenu menu;
     menu.setLookAndFeel (&lookAndFeel);
-    menu.addSectionHeader (theme::makeSectionHeader ("Chord Slot #" + juce::String (slot + 1), event.spec.getDisplayName (flats)));
+    auto heading = juce::String (event.spec.getDisplayName (flats));
+    if (processor.getSetting (SettingId::romanNumerals) != 0.0)
+        heading << middleDot << juce::String::fromUTF8 (romanNumeralFor (event.spec).c_str());
+    menu.addSectionHeader (theme::makeSectionHeader ("Chord Slot #" + juce::String (slot + 1), heading));
     menu.addItem (rerollChord, "Re-roll This Chord");
     menu.addItem (toggleLock, event.locked ? "Unlock Chord Slot" : "Lock Chord Slot");
     menu.addSeparator();
@@ -465,7 +516,9 @@ void KorvuPanel::exportMidiWithDialog()
                              // Take or performance: whichever there is when the dialogs close.
                              if (safeThis == nullptr)
                                  return MidiExportFlow::Content {};
-                             return exportContentOf (safeThis->processor);
+                             auto content = exportContentOf (safeThis->processor);
+                             content.separateStemTracks = safeThis->processor.getSetting (SettingId::stemTracks) != 0.0;
+                             return content;
                          },
                          [safeThis] (MidiExportFlow::Outcome, const juce::File&)
                          {

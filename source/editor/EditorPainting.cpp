@@ -2,6 +2,7 @@
 
 #include "editor/ChordCardText.h"
 #include "editor/ChordKeyMap.h"
+#include "harmony/RomanNumeral.h"
 #include "processor/SlotTriggerKeys.h"
 
 #include <cmath>
@@ -372,6 +373,11 @@ void KorvuPanel::paintTimelineAtRest (juce::Graphics& g)
         paintEnergyArc (g, arc, t, virtualWidth, totalBeats);
 }
 
+std::string KorvuPanel::romanNumeralFor (const ChordSpec& chord) const
+{
+    return romanNumeralOf (chord, processor.getKeyRoot(), processor.getScaleType(), processor.getMoodType());
+}
+
 juce::Rectangle<float> KorvuPanel::getNameArea (juce::Rectangle<float> c)
 {
     return { c.getX() + 2.0f, c.getY() + 24.0f, c.getWidth() - 4.0f, juce::jmin (c.getHeight() - 24.0f, 0.34f * c.getHeight()) };
@@ -552,6 +558,14 @@ void KorvuPanel::paintCard (juce::Graphics& g, const CardLayout& layout, float s
         g.reduceClipRegion (c.toNearestInt());  // the shortest name at the floor size may still be wider than a sliver of a card
         drawTextIn (g, layout.name.text, getNameArea (c), playing || held ? juce::Colours::white : theme::textPrimary,
                     theme::makeFont (layout.name.fontSize, true), juce::Justification::centred);
+
+        // The chord's function in the key, under its name.
+        if (processor.getSetting (SettingId::romanNumerals) != 0.0 && c.getWidth() >= 30.0f)
+        {
+            auto area = getNameArea (c);
+            drawTextIn (g, juce::String::fromUTF8 (romanNumeralFor (event.spec).c_str()), area.removeFromBottom (0.3f * area.getHeight()),
+                        theme::accentAmber, theme::makeFont (12.5f, true), juce::Justification::centredTop);
+        }
     }
 
     const auto well = getNoteWell (c);

@@ -135,6 +135,9 @@ public:
     juce::PopupMenu buildStemChannelMenu();
     juce::PopupMenu buildSlotTriggerMenu();
     void importMidiWithDialog();
+    void copyProgressionCode();
+    void pasteProgressionCode();
+    std::string romanNumeralFor (const ChordSpec& chord) const;
     void importMidiFile (const juce::File& file);
     /** Shows the progression the notes gave, or says why there is none. */
     void adoptHeardProgression (AnalysisProblem problem, const juce::String& source = {});

@@ -46,7 +46,8 @@ void KorvuAudioProcessor::applySettingsFrom (const juce::ValueTree& state, bool 
     // missing one (an older state) takes the default.
     for (const auto& setting : Settings::table())
     {
-        const bool wiring = setting.effect == SettingEffect::routing || setting.effect == SettingEffect::transport;
+        const bool wiring = setting.effect == SettingEffect::routing || setting.effect == SettingEffect::transport
+                         || setting.effect == SettingEffect::view;
         if (keepSessionWiring && wiring)
             continue;
         const auto read = setting.isWholeNumber() ? ProgressionState::readWhole (state, setting.stateId)

@@ -75,6 +75,10 @@ namespace
         { SettingId::slotTriggers, "slotTriggers", "Slot Triggers", "", "", kChoice, 0, SlotTriggerRange::kNumChoices - 1,
           SlotTriggerRange::kDefaultChoice, 0, SettingEffect::routing, false, SlotTriggerRange::choiceLabel,
           0.0 /* sessions saved before triggers existed keep every incoming note */ },
+        { SettingId::romanNumerals, "romanNumerals", "Show Roman Numerals", "", "", SettingKind::toggle, 0, 1, 0, 0,
+          SettingEffect::view, false, nullptr },
+        { SettingId::stemTracks, "stemTracks", "All stems as separate tracks", "", "", SettingKind::toggle, 0, 1, 0, 0,
+          SettingEffect::view, false, nullptr },
     } };
 
     std::string lowercase (std::string text)

@@ -35,6 +35,8 @@ enum class SettingId : int
     bassChannel,
     toplineChannel,
     slotTriggers,
+    romanNumerals,
+    stemTracks,
     count  // keep last
 };
 
@@ -62,7 +64,8 @@ enum class SettingEffect
     rerender,        // renders the performance again
     sound,           // the preview sound only
     routing,         // where the notes go out and which incoming notes play slots
-    transport        // how playback follows the host
+    transport,       // how playback follows the host
+    view             // how the window shows the progression and how files are laid out
 };
 
 /**
