@@ -6,7 +6,7 @@ namespace Korvu
 {
 
 /**
-    Single-precision sin, tan and tanh that stay within a few ulps of the
+    Single-precision sine, tan and tanh that stay within a few ulps of the
     standard library's, without its function calls and special-case
     handling: every voice calls them on every sample. Plain float arithmetic
     (no FMA, no fast-math), so results are the same on every machine.
@@ -90,41 +90,32 @@ namespace FastMath
         return Lanes::select (reflect, 1.0f / t, t);
     }
 
-    /** sin for |x| up to a few thousand radians (the voices pass less than
-        4 pi): x is reduced by multiples of pi / 2 to |r| <= pi / 4, where a
-        sine or cosine polynomial takes over. */
+    /** sin (2 pi c) for c in cycles, |c| < 2^22. The voices' phases and FM
+        arguments already come in cycles, so the reduction is one rounding
+        to the nearest whole cycle (exact), and a fold of the half cycle
+        onto a quarter, where an odd polynomial of degree 11 takes over
+        (1.3e-7 from the true sine at worst, two ulps of values near 1). */
     template <typename F>
-    inline F sin (F x) noexcept
+    inline F sinCycles (F c) noexcept
     {
-        constexpr float kFourOverPi = 1.27323954473516268615f;
+        // Adding and taking away 1.5 * 2^23 rounds to a whole number in plain float arithmetic.
+        constexpr float kRounder = 12582912.0f;
+        constexpr float kTwoPi = 6.28318530717958647692f;
 
-        const F ax = Lanes::abs (x);
-        // The nearest even multiple of pi / 4 from below-or-above: (j + 1) & ~1.
-        const F j = Lanes::truncate (ax * kFourOverPi);
-        const F y = 2.0f * Lanes::truncate ((j + 1.0f) * 0.5f);
-        // pi / 4 in three parts, so r keeps its precision.
-        const F r = ((ax - y * 0.78515625f) - y * 2.4187564849853515625e-4f) - y * 3.77489497744594108e-8f;
-        const F z = r * r;
+        const F u = c - ((c + kRounder) - kRounder);  // in [-1/2, 1/2]; sin 2 pi c = sin 2 pi u
+        const F a = Lanes::abs (u);
+        const F x = kTwoPi * Lanes::min (a, 0.5f - a);  // sin (pi - y) = sin y
+        const F z = x * x;
 
-        F s = -1.9515295891e-4f;
-        s = s * z + 8.3321608736e-3f;
-        s = s * z - 1.6666654611e-1f;
-        const F sine = s * z * r + r;
+        // Fitted for the least greatest error over [0, pi / 2].
+        F p = -2.384669395454099386e-08f;
+        p = p * z + 2.752261885094642395e-06f;
+        p = p * z - 1.984080403913594210e-04f;
+        p = p * z + 8.333330495671001042e-03f;
+        p = p * z - 1.666666660646698402e-01f;
+        const F sine = p * z * x + x;
 
-        F c = 2.443315711809948e-5f;
-        c = c * z - 1.388731625493765e-3f;
-        c = c * z + 4.166664568298827e-2f;
-        const F cosine = c * z * z - 0.5f * z + 1.0f;
-
-        // y / 2 counts quarter turns: odd ones take the cosine, the second
-        // half of each turn flips the sign.
-        const F quarterTurns = y * 0.5f;
-        const F quadrant = quarterTurns - 4.0f * Lanes::truncate (quarterTurns * 0.25f);
-        const F inHalfTurn = quadrant - 2.0f * Lanes::truncate (quadrant * 0.5f);
-
-        const F value = Lanes::select (inHalfTurn == 1.0f, cosine, sine);
-        const F signedValue = Lanes::select (quadrant >= 2.0f, -value, value);
-        return Lanes::select (x < 0.0f, -signedValue, signedValue);
+        return Lanes::select (u < 0.0f, -sine, sine);
     }
 } // namespace FastMath
 

@@ -27,17 +27,22 @@ namespace OscillatorShapes
     /** The PolyBLEP residual that rounds off a unit step at the phase wrap,
         for a phase t and its per-sample increment dt. Both sides of the
         wrap are worked out (selects, not branches) with one reciprocal,
-        which the compiler shares between the calls on the same dt. */
+        which the compiler shares between the calls on the same dt. Most
+        samples are far from a wrap in every lane and skip all of it. */
     template <typename F>
     inline F polyBlep (F t, F dt) noexcept
     {
         const auto afterWrap = t < dt;
+        const auto nearWrap = afterWrap || t > 1.0f - dt;
+        if (! Lanes::anyLane (nearWrap))
+            return F (0.0f);
+
         const F x = Lanes::select (afterWrap, t, t - 1.0f) * (1.0f / dt);
         const F square = x * x;
         const F twoX = 2.0f * x;
         const F residual = Lanes::select (afterWrap, twoX - square - 1.0f, square + twoX + 1.0f);
 
-        return Lanes::select (afterWrap || t > 1.0f - dt, residual, F (0.0f));
+        return Lanes::select (nearWrap, residual, F (0.0f));
     }
 
     template <typename F>

@@ -25,6 +25,10 @@ namespace PresetRecipes
 {
     using namespace OscillatorShapes;
     using VoiceMath::sinCycles;
+    using VoiceMath::sinOfCycles;
+
+    /** FM depths are given in radians; the sines take cycles. */
+    constexpr float radiansToCycles (float radians) noexcept { return radians / VoiceMath::kTwoPi; }
 
     /** The sines of the four fixed-rate partials (the additive recipes),
         after which their phases advance. */
@@ -112,7 +116,7 @@ namespace PresetRecipes
         {
             using F = typename State::Float;
             const F modulator = sinCycles (s.phase[1]);
-            const F c = VoiceMath::sin (VoiceMath::kTwoPi * Lanes::toFloat (s.phase[0]) + 1.35f * s.d1 * m * modulator);
+            const F c = sinOfCycles (Lanes::toFloat (s.phase[0]) + radiansToCycles (1.35f) * s.d1 * m * modulator);
             const F x = 0.72f * c + 0.25f * triangle (Lanes::toFloat (s.phase[0])) + 0.09f * (s.d1 * s.d1) * s.nextNoise();
             for (size_t i = 0; i < 3; ++i)
                 advance (s.phase[i], s.increment[i]);
@@ -135,8 +139,8 @@ namespace PresetRecipes
             using F = typename State::Float;
             const F fundamental = sinCycles (s.phase[0]);
             const F bell = (0.08f + 0.48f * m)
-                               * VoiceMath::sin (VoiceMath::kTwoPi * Lanes::toFloat (s.phase[1])
-                                                 + 0.9f * (m * m) * sinCycles (s.phase[2]));
+                               * sinOfCycles (Lanes::toFloat (s.phase[1])
+                                              + radiansToCycles (0.9f) * (m * m) * sinCycles (s.phase[2]));
             for (size_t i = 0; i < 3; ++i)
                 advance (s.phase[i], s.increment[i]);
 
@@ -159,9 +163,9 @@ namespace PresetRecipes
         {
             using F = typename State::Float;
             const F v = s.velocity;
-            const F tine = VoiceMath::sin (VoiceMath::kTwoPi * Lanes::toFloat (s.phase[0])
-                                               + (0.14f + 0.75f * m) * sinCycles (s.phase[1])
-                                               + 0.55f * m * v * sinCycles (s.phase[2]));
+            const F tine = sinOfCycles (Lanes::toFloat (s.phase[0])
+                                            + (radiansToCycles (0.14f) + radiansToCycles (0.75f) * m) * sinCycles (s.phase[1])
+                                            + radiansToCycles (0.55f) * m * v * sinCycles (s.phase[2]));
             for (size_t i = 0; i < 3; ++i)
                 advance (s.phase[i], s.increment[i]);
 
