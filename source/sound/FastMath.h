@@ -20,7 +20,7 @@ namespace FastMath
     /** e^x for 0 <= x <= 88: x = n ln2 + r with |r| <= ln2 / 2, a degree-6
         polynomial for e^r, then 2^n put straight into the exponent bits. */
     template <typename F>
-    inline F expNonNegative (F x) noexcept
+    KORVU_ALWAYS_INLINE F expNonNegative (F x) noexcept
     {
         const F fn = Lanes::truncate (x * 1.44269504088896341f + 0.5f);  // x >= 0, so truncation rounds
         // ln2 in two parts, so r keeps its precision.
@@ -39,7 +39,7 @@ namespace FastMath
 
     /** tanh over the whole float range (NaN excepted). */
     template <typename F>
-    inline F tanh (F x) noexcept
+    KORVU_ALWAYS_INLINE F tanh (F x) noexcept
     {
         const F ax = Lanes::abs (x);
 
@@ -67,7 +67,7 @@ namespace FastMath
 
     /** tan for 0 <= x < pi / 2 (the range of a filter's warped cut-off). */
     template <typename F>
-    inline F tanBelowHalfPi (F x) noexcept
+    KORVU_ALWAYS_INLINE F tanBelowHalfPi (F x) noexcept
     {
         constexpr float kQuarterPi = 0.785398163397448309616f;
         // pi / 2 in two parts; halfPiHigh - x is exact for x >= pi / 4.
@@ -96,7 +96,7 @@ namespace FastMath
         onto a quarter, where an odd polynomial of degree 11 takes over
         (1.3e-7 from the true sine at worst, two ulps of values near 1). */
     template <typename F>
-    inline F sinCycles (F c) noexcept
+    KORVU_ALWAYS_INLINE F sinCycles (F c) noexcept
     {
         // Adding and taking away 1.5 * 2^23 rounds to a whole number in plain float arithmetic.
         constexpr float kRounder = 12582912.0f;

@@ -33,7 +33,7 @@ namespace PresetRecipes
     /** The sines of the four fixed-rate partials (the additive recipes),
         after which their phases advance. */
     template <typename State>
-    std::array<typename State::Float, 4> fourPartials (State& s) noexcept
+    KORVU_ALWAYS_INLINE std::array<typename State::Float, 4> fourPartials (State& s) noexcept
     {
         const std::array<typename State::Float, 4> sines { sinCycles (s.phase[0]), sinCycles (s.phase[1]),
                                                            sinCycles (s.phase[2]), sinCycles (s.phase[3]) };
@@ -49,7 +49,7 @@ namespace PresetRecipes
         static void start (VoiceState& s) noexcept { s.setFrequencyRatios (1.0, 2.0012, 3.0038, 4.0075); }
 
         template <typename State>
-        static typename State::Frame render (State& s, typename State::Float m, typename State::Float, typename State::Float) noexcept
+        KORVU_ALWAYS_INLINE static typename State::Frame render (State& s, typename State::Float m, typename State::Float, typename State::Float) noexcept
         {
             using F = typename State::Float;
             const auto [s1, s2, s3, s4] = fourPartials (s);
@@ -77,7 +77,7 @@ namespace PresetRecipes
         }
 
         template <typename State>
-        static typename State::Frame render (State& s, typename State::Float m, typename State::Float sA, typename State::Float sB) noexcept
+        KORVU_ALWAYS_INLINE static typename State::Frame render (State& s, typename State::Float m, typename State::Float sA, typename State::Float sB) noexcept
         {
             using F = typename State::Float;
             using D = typename State::Double;
@@ -112,7 +112,7 @@ namespace PresetRecipes
         static void start (VoiceState& s) noexcept { s.setFrequencyRatios (1.0, 2.756, 2.0, 0.0); }
 
         template <typename State>
-        static typename State::Frame render (State& s, typename State::Float m, typename State::Float, typename State::Float) noexcept
+        KORVU_ALWAYS_INLINE static typename State::Frame render (State& s, typename State::Float m, typename State::Float, typename State::Float) noexcept
         {
             using F = typename State::Float;
             const F modulator = sinCycles (s.phase[1]);
@@ -134,7 +134,7 @@ namespace PresetRecipes
         static void start (VoiceState& s) noexcept { s.setFrequencyRatios (1.0, 2.0, 4.002, 0.0); }
 
         template <typename State>
-        static typename State::Frame render (State& s, typename State::Float m, typename State::Float, typename State::Float) noexcept
+        KORVU_ALWAYS_INLINE static typename State::Frame render (State& s, typename State::Float m, typename State::Float, typename State::Float) noexcept
         {
             using F = typename State::Float;
             const F fundamental = sinCycles (s.phase[0]);
@@ -159,7 +159,7 @@ namespace PresetRecipes
         static void start (VoiceState& s) noexcept { s.setFrequencyRatios (1.0, 2.0, 7.0, 0.0); }
 
         template <typename State>
-        static typename State::Frame render (State& s, typename State::Float m, typename State::Float sA, typename State::Float) noexcept
+        KORVU_ALWAYS_INLINE static typename State::Frame render (State& s, typename State::Float m, typename State::Float sA, typename State::Float) noexcept
         {
             using F = typename State::Float;
             const F v = s.velocity;
@@ -184,7 +184,7 @@ namespace PresetRecipes
         static void start (VoiceState& s) noexcept { s.setFrequencyRatios (0.0, 0.0, 0.0, 0.0); }
 
         template <typename State>
-        static typename State::Frame render (State& s, typename State::Float m, typename State::Float sA, typename State::Float) noexcept
+        KORVU_ALWAYS_INLINE static typename State::Frame render (State& s, typename State::Float m, typename State::Float sA, typename State::Float) noexcept
         {
             using F = typename State::Float;
             using D = typename State::Double;
@@ -220,7 +220,7 @@ namespace PresetRecipes
         static void start (VoiceState& s) noexcept { s.setFrequencyRatios (0.0, 0.0, 0.0, 0.0); }
 
         template <typename State>
-        static typename State::Frame render (State& s, typename State::Float m, typename State::Float sA, typename State::Float sB) noexcept
+        KORVU_ALWAYS_INLINE static typename State::Frame render (State& s, typename State::Float m, typename State::Float sA, typename State::Float sB) noexcept
         {
             using F = typename State::Float;
             using D = typename State::Double;
@@ -250,7 +250,7 @@ namespace PresetRecipes
         static void start (VoiceState& s) noexcept { s.setFrequencyRatios (1.0, 2.0, 3.001, 5.004); }
 
         template <typename State>
-        static typename State::Frame render (State& s, typename State::Float m, typename State::Float, typename State::Float) noexcept
+        KORVU_ALWAYS_INLINE static typename State::Frame render (State& s, typename State::Float m, typename State::Float, typename State::Float) noexcept
         {
             using F = typename State::Float;
             const auto [s1, s2, s3, s4] = fourPartials (s);
@@ -275,7 +275,7 @@ namespace PresetRecipes
         static void start (VoiceState&) noexcept {}
 
         template <typename State>
-        static typename State::Frame render (State&, typename State::Float, typename State::Float, typename State::Float) noexcept
+        KORVU_ALWAYS_INLINE static typename State::Frame render (State&, typename State::Float, typename State::Float, typename State::Float) noexcept
         {
             return {};
         }

@@ -20,6 +20,17 @@
     #include <emmintrin.h>
 #endif
 
+// For the small functions every voice calls per sample: inlined, they share
+// registers with the loop instead of spilling every vector register around
+// a call, which the compiler's size limits would otherwise leave to chance.
+#if defined(__GNUC__) || defined(__clang__)
+    #define KORVU_ALWAYS_INLINE inline __attribute__ ((always_inline))
+#elif defined(_MSC_VER)
+    #define KORVU_ALWAYS_INLINE __forceinline
+#else
+    #define KORVU_ALWAYS_INLINE inline
+#endif
+
 namespace Korvu
 {
 

@@ -21,7 +21,7 @@ struct BasicTptLowPass
     {
         F s1 = 0.0f, s2 = 0.0f;
 
-        F process (F x, const Coefficients& c) noexcept
+        KORVU_ALWAYS_INLINE F process (F x, const Coefficients& c) noexcept
         {
             const F v3 = x - s2;
             const F v1 = c.a1 * s1 + c.a2 * v3;
@@ -50,7 +50,7 @@ struct BasicTptLowPass
         ones by less than 3e-8. A lane whose cut-off drifts further gets a
         new centre; the other lanes keep theirs, so each lane runs as the
         voice alone would. */
-    const Coefficients& coefficientsFor (F cutoffHz) noexcept
+    KORVU_ALWAYS_INLINE const Coefficients& coefficientsFor (F cutoffHz) noexcept
     {
         const F fc = Lanes::min (maxCutoff, Lanes::max (F (80.0f), cutoffHz));
         F drift = fc - centre;

@@ -44,7 +44,7 @@ namespace VoiceRenderLoop
     public:
         explicit FourLaneMixdown (const VoiceOutput& output) noexcept : out (output) {}
 
-        void add (int i, Lanes::Float4 left, Lanes::Float4 right, Lanes::Mask4 sounding) noexcept
+        KORVU_ALWAYS_INLINE void add (int i, Lanes::Float4 left, Lanes::Float4 right, Lanes::Mask4 sounding) noexcept
         {
             if (count == 0)
                 first = i;
