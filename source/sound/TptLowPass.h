@@ -46,10 +46,11 @@ struct BasicTptLowPass
         The tan and the division that give them exactly are the dearest part
         of a voice, and cut-offs move slowly: so the exact coefficients and
         their slopes are worked out at a centre cut-off, and near it (within
-        maxDrift) the coefficients follow the tangent line, off the exact
-        ones by less than 3e-8. A lane whose cut-off drifts further gets a
-        new centre; the other lanes keep theirs, so each lane runs as the
-        voice alone would. */
+        maxDrift) the coefficients follow the tangent line, whose own error
+        (below 3e-8) is under the float rounding of the exact coefficients
+        (the tests see 2e-7 at worst, all told). A lane whose cut-off drifts
+        further gets a new centre; the other lanes keep theirs, so each lane
+        runs as the voice alone would. */
     KORVU_ALWAYS_INLINE const Coefficients& coefficientsFor (F cutoffHz) noexcept
     {
         const F fc = Lanes::min (maxCutoff, Lanes::max (F (80.0f), cutoffHz));
