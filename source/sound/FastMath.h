@@ -2,6 +2,8 @@
 
 #include "sound/SimdLanes.h"
 
+#include <cstddef>
+
 namespace Korvu
 {
 
@@ -17,6 +19,16 @@ namespace Korvu
 */
 namespace FastMath
 {
+    /** c[0] x^(N-1) + ... + c[N-1] by Horner's rule, in that order of operations. */
+    template <typename F, size_t N>
+    KORVU_ALWAYS_INLINE F horner (F x, const float (&c)[N]) noexcept
+    {
+        F p = c[0];
+        for (size_t i = 1; i < N; ++i)
+            p = p * x + c[i];
+        return p;
+    }
+
     /** e^x for 0 <= x <= 88: x = n ln2 + r with |r| <= ln2 / 2, a degree-6
         polynomial for e^r, then 2^n put straight into the exponent bits. */
     template <typename F>
@@ -26,12 +38,7 @@ namespace FastMath
         // ln2 in two parts, so r keeps its precision.
         const F r = (x - fn * 0.693359375f) - fn * -2.12194440e-4f;
 
-        F p = 1.9875691500e-4f;
-        p = p * r + 1.3981999507e-3f;
-        p = p * r + 8.3334519073e-3f;
-        p = p * r + 4.1665795894e-2f;
-        p = p * r + 1.6666665459e-1f;
-        p = p * r + 5.0000001201e-1f;
+        const F p = horner (r, { 1.9875691500e-4f, 1.3981999507e-3f, 8.3334519073e-3f, 4.1665795894e-2f, 1.6666665459e-1f, 5.0000001201e-1f });
         const F er = p * (r * r) + r + 1.0f;
 
         return er * Lanes::powerOfTwo (fn);
@@ -45,11 +52,7 @@ namespace FastMath
 
         // Odd minimax polynomial near 0, where 1 - 2 / (e^2x + 1) would cancel.
         const F z = x * x;
-        F p = -5.70498872745e-3f;
-        p = p * z + 2.06390887954e-2f;
-        p = p * z - 5.37397155531e-2f;
-        p = p * z + 1.33314422036e-1f;
-        p = p * z - 3.33332819422e-1f;
+        const F p = horner (z, { -5.70498872745e-3f, 2.06390887954e-2f, -5.37397155531e-2f, 1.33314422036e-1f, -3.33332819422e-1f });
         const F nearZero = p * z * x + x;
 
         // Quiet signals (every lane near 0) skip the exponential.
@@ -78,12 +81,7 @@ namespace FastMath
         const F r = Lanes::select (reflect, (kHalfPiHigh - x) + kHalfPiLow, x);
 
         const F z = r * r;
-        F p = 9.38540185543e-3f;
-        p = p * z + 3.11992232697e-3f;
-        p = p * z + 2.44301354525e-2f;
-        p = p * z + 5.34112807005e-2f;
-        p = p * z + 1.33387994085e-1f;
-        p = p * z + 3.33331568548e-1f;
+        const F p = horner (z, { 9.38540185543e-3f, 3.11992232697e-3f, 2.44301354525e-2f, 5.34112807005e-2f, 1.33387994085e-1f, 3.33331568548e-1f });
         const F t = p * z * r + r;
 
         // tan x = cot (pi / 2 - x)
@@ -108,11 +106,7 @@ namespace FastMath
         const F z = x * x;
 
         // Fitted for the least greatest error over [0, pi / 2].
-        F p = -2.384669395454099386e-08f;
-        p = p * z + 2.752261885094642395e-06f;
-        p = p * z - 1.984080403913594210e-04f;
-        p = p * z + 8.333330495671001042e-03f;
-        p = p * z - 1.666666660646698402e-01f;
+        const F p = horner (z, { -2.384669395454099386e-08f, 2.752261885094642395e-06f, -1.984080403913594210e-04f, 8.333330495671001042e-03f, -1.666666660646698402e-01f });
         const F sine = p * z * x + x;
 
         return Lanes::select (u < 0.0f, -sine, sine);
