@@ -25,11 +25,15 @@ namespace PresetRecipes
 {
     using namespace OscillatorShapes;
     using VoiceMath::sinCycles;
+    using VoiceMath::sinOfCycles;
+
+    /** FM depths are given in radians; the sines take cycles. */
+    constexpr float radiansToCycles (float radians) noexcept { return radians / VoiceMath::kTwoPi; }
 
     /** The sines of the four fixed-rate partials (the additive recipes),
         after which their phases advance. */
     template <typename State>
-    std::array<typename State::Float, 4> fourPartials (State& s) noexcept
+    KORVU_ALWAYS_INLINE std::array<typename State::Float, 4> fourPartials (State& s) noexcept
     {
         const std::array<typename State::Float, 4> sines { sinCycles (s.phase[0]), sinCycles (s.phase[1]),
                                                            sinCycles (s.phase[2]), sinCycles (s.phase[3]) };
@@ -45,7 +49,7 @@ namespace PresetRecipes
         static void start (VoiceState& s) noexcept { s.setFrequencyRatios (1.0, 2.0012, 3.0038, 4.0075); }
 
         template <typename State>
-        static typename State::Frame render (State& s, typename State::Float m, typename State::Float, typename State::Float) noexcept
+        KORVU_ALWAYS_INLINE static typename State::Frame render (State& s, typename State::Float m, typename State::Float, typename State::Float) noexcept
         {
             using F = typename State::Float;
             const auto [s1, s2, s3, s4] = fourPartials (s);
@@ -73,7 +77,7 @@ namespace PresetRecipes
         }
 
         template <typename State>
-        static typename State::Frame render (State& s, typename State::Float m, typename State::Float sA, typename State::Float sB) noexcept
+        KORVU_ALWAYS_INLINE static typename State::Frame render (State& s, typename State::Float m, typename State::Float sA, typename State::Float sB) noexcept
         {
             using F = typename State::Float;
             using D = typename State::Double;
@@ -108,11 +112,11 @@ namespace PresetRecipes
         static void start (VoiceState& s) noexcept { s.setFrequencyRatios (1.0, 2.756, 2.0, 0.0); }
 
         template <typename State>
-        static typename State::Frame render (State& s, typename State::Float m, typename State::Float, typename State::Float) noexcept
+        KORVU_ALWAYS_INLINE static typename State::Frame render (State& s, typename State::Float m, typename State::Float, typename State::Float) noexcept
         {
             using F = typename State::Float;
             const F modulator = sinCycles (s.phase[1]);
-            const F c = VoiceMath::sin (VoiceMath::kTwoPi * Lanes::toFloat (s.phase[0]) + 1.35f * s.d1 * m * modulator);
+            const F c = sinOfCycles (Lanes::toFloat (s.phase[0]) + radiansToCycles (1.35f) * s.d1 * m * modulator);
             const F x = 0.72f * c + 0.25f * triangle (Lanes::toFloat (s.phase[0])) + 0.09f * (s.d1 * s.d1) * s.nextNoise();
             for (size_t i = 0; i < 3; ++i)
                 advance (s.phase[i], s.increment[i]);
@@ -130,13 +134,13 @@ namespace PresetRecipes
         static void start (VoiceState& s) noexcept { s.setFrequencyRatios (1.0, 2.0, 4.002, 0.0); }
 
         template <typename State>
-        static typename State::Frame render (State& s, typename State::Float m, typename State::Float, typename State::Float) noexcept
+        KORVU_ALWAYS_INLINE static typename State::Frame render (State& s, typename State::Float m, typename State::Float, typename State::Float) noexcept
         {
             using F = typename State::Float;
             const F fundamental = sinCycles (s.phase[0]);
             const F bell = (0.08f + 0.48f * m)
-                               * VoiceMath::sin (VoiceMath::kTwoPi * Lanes::toFloat (s.phase[1])
-                                                 + 0.9f * (m * m) * sinCycles (s.phase[2]));
+                               * sinOfCycles (Lanes::toFloat (s.phase[1])
+                                              + radiansToCycles (0.9f) * (m * m) * sinCycles (s.phase[2]));
             for (size_t i = 0; i < 3; ++i)
                 advance (s.phase[i], s.increment[i]);
 
@@ -155,13 +159,13 @@ namespace PresetRecipes
         static void start (VoiceState& s) noexcept { s.setFrequencyRatios (1.0, 2.0, 7.0, 0.0); }
 
         template <typename State>
-        static typename State::Frame render (State& s, typename State::Float m, typename State::Float sA, typename State::Float) noexcept
+        KORVU_ALWAYS_INLINE static typename State::Frame render (State& s, typename State::Float m, typename State::Float sA, typename State::Float) noexcept
         {
             using F = typename State::Float;
             const F v = s.velocity;
-            const F tine = VoiceMath::sin (VoiceMath::kTwoPi * Lanes::toFloat (s.phase[0])
-                                               + (0.14f + 0.75f * m) * sinCycles (s.phase[1])
-                                               + 0.55f * m * v * sinCycles (s.phase[2]));
+            const F tine = sinOfCycles (Lanes::toFloat (s.phase[0])
+                                            + (radiansToCycles (0.14f) + radiansToCycles (0.75f) * m) * sinCycles (s.phase[1])
+                                            + radiansToCycles (0.55f) * m * v * sinCycles (s.phase[2]));
             for (size_t i = 0; i < 3; ++i)
                 advance (s.phase[i], s.increment[i]);
 
@@ -180,7 +184,7 @@ namespace PresetRecipes
         static void start (VoiceState& s) noexcept { s.setFrequencyRatios (0.0, 0.0, 0.0, 0.0); }
 
         template <typename State>
-        static typename State::Frame render (State& s, typename State::Float m, typename State::Float sA, typename State::Float) noexcept
+        KORVU_ALWAYS_INLINE static typename State::Frame render (State& s, typename State::Float m, typename State::Float sA, typename State::Float) noexcept
         {
             using F = typename State::Float;
             using D = typename State::Double;
@@ -216,7 +220,7 @@ namespace PresetRecipes
         static void start (VoiceState& s) noexcept { s.setFrequencyRatios (0.0, 0.0, 0.0, 0.0); }
 
         template <typename State>
-        static typename State::Frame render (State& s, typename State::Float m, typename State::Float sA, typename State::Float sB) noexcept
+        KORVU_ALWAYS_INLINE static typename State::Frame render (State& s, typename State::Float m, typename State::Float sA, typename State::Float sB) noexcept
         {
             using F = typename State::Float;
             using D = typename State::Double;
@@ -246,7 +250,7 @@ namespace PresetRecipes
         static void start (VoiceState& s) noexcept { s.setFrequencyRatios (1.0, 2.0, 3.001, 5.004); }
 
         template <typename State>
-        static typename State::Frame render (State& s, typename State::Float m, typename State::Float, typename State::Float) noexcept
+        KORVU_ALWAYS_INLINE static typename State::Frame render (State& s, typename State::Float m, typename State::Float, typename State::Float) noexcept
         {
             using F = typename State::Float;
             const auto [s1, s2, s3, s4] = fourPartials (s);
@@ -271,7 +275,7 @@ namespace PresetRecipes
         static void start (VoiceState&) noexcept {}
 
         template <typename State>
-        static typename State::Frame render (State&, typename State::Float, typename State::Float, typename State::Float) noexcept
+        KORVU_ALWAYS_INLINE static typename State::Frame render (State&, typename State::Float, typename State::Float, typename State::Float) noexcept
         {
             return {};
         }

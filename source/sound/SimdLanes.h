@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 // SSE2 is part of every x86-64 processor, so it needs no compiler flag; other
 // processors get plain four-element arrays, which the compiler may vectorise.
@@ -17,6 +18,17 @@
 
 #if KORVU_LANES_USE_SSE2
     #include <emmintrin.h>
+#endif
+
+// For the small functions every voice calls per sample: inlined, they share
+// registers with the loop instead of spilling every vector register around
+// a call, which the compiler's size limits would otherwise leave to chance.
+#if defined(__GNUC__) || defined(__clang__)
+    #define KORVU_ALWAYS_INLINE inline __attribute__ ((always_inline))
+#elif defined(_MSC_VER)
+    #define KORVU_ALWAYS_INLINE __forceinline
+#else
+    #define KORVU_ALWAYS_INLINE inline
 #endif
 
 namespace Korvu
@@ -95,6 +107,10 @@ namespace Lanes
     }
 
     inline Float4 abs (Float4 a) noexcept { return Float4 (_mm_andnot_ps (_mm_set1_ps (-0.0f), a.v)); }
+    /** a < b ? a : b, as the scalar twin. */
+    inline Float4 min (Float4 a, Float4 b) noexcept { return Float4 (_mm_min_ps (a.v, b.v)); }
+    /** a > b ? a : b, as the scalar twin. */
+    inline Float4 max (Float4 a, Float4 b) noexcept { return Float4 (_mm_max_ps (a.v, b.v)); }
 
     /** Toward zero, for |x| < 2^31. */
     inline Float4 truncate (Float4 a) noexcept { return Float4 (_mm_cvtepi32_ps (_mm_cvttps_epi32 (a.v))); }
@@ -104,6 +120,12 @@ namespace Lanes
     {
         const __m128i exponent = _mm_add_epi32 (_mm_cvttps_epi32 (n.v), _mm_set1_epi32 (127));
         return Float4 (_mm_castsi128_ps (_mm_slli_epi32 (exponent, 23)));
+    }
+
+    /** Rows become columns: lane j of row i moves to lane i of row j. */
+    inline void transpose (Float4& r0, Float4& r1, Float4& r2, Float4& r3) noexcept
+    {
+        _MM_TRANSPOSE4_PS (r0.v, r1.v, r2.v, r3.v);
     }
 
     /** Four doubles in two SSE2 registers (lanes 0 and 1 in lo). */
@@ -234,6 +256,8 @@ namespace Lanes
     }
 
     inline Float4 abs (Float4 a) noexcept { return Float4::each ([&] (int i) { return std::abs (a.v[i]); }); }
+    inline Float4 min (Float4 a, Float4 b) noexcept { return Float4::each ([&] (int i) { return a.v[i] < b.v[i] ? a.v[i] : b.v[i]; }); }
+    inline Float4 max (Float4 a, Float4 b) noexcept { return Float4::each ([&] (int i) { return a.v[i] > b.v[i] ? a.v[i] : b.v[i]; }); }
     inline Float4 truncate (Float4 a) noexcept { return Float4::each ([&] (int i) { return (float) (std::int32_t) a.v[i]; }); }
     inline Double4 truncate (Double4 a) noexcept { return Double4::each ([&] (int i) { return (double) (std::int32_t) a.v[i]; }); }
 
@@ -245,6 +269,14 @@ namespace Lanes
             std::memcpy (&x, &bits, sizeof (x));
             return x;
         });
+    }
+
+    inline void transpose (Float4& r0, Float4& r1, Float4& r2, Float4& r3) noexcept
+    {
+        Float4* rows[4] { &r0, &r1, &r2, &r3 };
+        for (int i = 0; i < 4; ++i)
+            for (int j = i + 1; j < 4; ++j)
+                std::swap (rows[i]->v[j], rows[j]->v[i]);
     }
 
     inline Float4 toFloat (Double4 a) noexcept { return Float4::each ([&] (int i) { return (float) a.v[i]; }); }
@@ -264,6 +296,8 @@ namespace Lanes
     // The one-lane twins, so the same code compiles on plain float and double.
     inline float select (bool m, float whenTrue, float whenFalse) noexcept { return m ? whenTrue : whenFalse; }
     inline float abs (float a) noexcept { return std::abs (a); }
+    inline float min (float a, float b) noexcept { return a < b ? a : b; }
+    inline float max (float a, float b) noexcept { return a > b ? a : b; }
     inline float truncate (float a) noexcept { return (float) (std::int32_t) a; }
     inline double truncate (double a) noexcept { return (double) (long long) a; }
     inline float toFloat (double a) noexcept { return (float) a; }

@@ -30,7 +30,7 @@ struct EnvelopeLanes
 
     /** Moves every lane on by one sample (read the result from value).
         True when a stage ended in some lane. */
-    bool advance() noexcept
+    KORVU_ALWAYS_INLINE bool advance() noexcept
     {
         value = value + step;  // x + (-r) is x - r exactly, as juce::ADSR subtracts
         const auto ended = value >= ceiling || value <= floor;

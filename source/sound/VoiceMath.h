@@ -13,17 +13,18 @@ namespace VoiceMath
     constexpr float kPi = 3.14159265358979323846f;
     constexpr float kTwoPi = 6.28318530717958647692f;
 
+    /** sin (2 pi c) for c in cycles (|c| < 2^22). */
     template <typename F>
-    inline F sin (F radians) noexcept { return FastMath::sin (radians); }
+    KORVU_ALWAYS_INLINE F sinOfCycles (F c) noexcept { return FastMath::sinCycles (c); }
     /** For 0 <= radians < pi / 2, the range of the filters' warped cut-off. */
     template <typename F>
-    inline F tan (F radians) noexcept { return FastMath::tanBelowHalfPi (radians); }
+    KORVU_ALWAYS_INLINE F tan (F radians) noexcept { return FastMath::tanBelowHalfPi (radians); }
     template <typename F>
-    inline F tanh (F x) noexcept { return FastMath::tanh (x); }
+    KORVU_ALWAYS_INLINE F tanh (F x) noexcept { return FastMath::tanh (x); }
 
     /** sin (2 pi p) for a phase p in cycles (double, or four doubles). */
     template <typename D>
-    inline auto sinCycles (D phase) noexcept { return VoiceMath::sin (kTwoPi * Lanes::toFloat (phase)); }
+    KORVU_ALWAYS_INLINE auto sinCycles (D phase) noexcept { return FastMath::sinCycles (Lanes::toFloat (phase)); }
 } // namespace VoiceMath
 
 } // namespace Korvu

@@ -5,6 +5,8 @@
 #include "sound/VoiceMath.h"
 #include "sound/VoiceState.h"
 
+#include <type_traits>
+
 namespace Korvu
 {
 
@@ -18,7 +20,7 @@ struct VoiceOutput
 
 namespace VoiceRenderLoop
 {
-    inline void addToOutput (const VoiceOutput& out, int i, float left, float right, bool) noexcept
+    inline void addToOutput (const VoiceOutput& out, int i, float left, float right) noexcept
     {
         if (out.right == nullptr)
         {
@@ -31,40 +33,88 @@ namespace VoiceRenderLoop
         }
     }
 
-    /** Adds the sounding lanes one after another, in lane order: the order
-        in which the same voices, rendered one at a time, would add up. The
-        sum runs in a register, stored once. */
-    inline void addToOutput (const VoiceOutput& out, int i, Lanes::Float4 left, Lanes::Float4 right,
-                             Lanes::Mask4 sounding) noexcept
+    /** Adds four voices in lanes into the output, in lane order: the order
+        in which the same voices, rendered one at a time, would add up, so
+        the sums are the same bit for bit. Four samples are gathered and
+        turned (a 4 x 4 transpose) so that each lane's four samples add into
+        four output samples at once. A lane that is not sounding adds -0,
+        which leaves every sum as it is. */
+    class FourLaneMixdown
     {
-        const int lanes = Lanes::laneBits (sounding);
-        const auto addLanes = [lanes] (float* channel, int index, Lanes::Float4 values) {
-            float v[4];
-            values.storeTo (v);
-            float sum = channel[index];
-            if (lanes == 0xf)
+    public:
+        explicit FourLaneMixdown (const VoiceOutput& output) noexcept : out (output) {}
+
+        KORVU_ALWAYS_INLINE void add (int i, Lanes::Float4 left, Lanes::Float4 right, Lanes::Mask4 sounding) noexcept
+        {
+            if (count == 0)
+                first = i;
+
+            const Lanes::Float4 silent (-0.0f);
+            if (out.right == nullptr)
             {
-                sum = (((sum + v[0]) + v[1]) + v[2]) + v[3];
+                pendingLeft[count] = Lanes::select (sounding, (left + right) / 2.0f, silent);
             }
             else
             {
-                for (int k = 0; k < 4; ++k)
-                    if ((lanes >> k & 1) != 0)
-                        sum += v[k];
+                pendingLeft[count] = Lanes::select (sounding, left, silent);
+                pendingRight[count] = Lanes::select (sounding, right, silent);
             }
-            channel[index] = sum;
-        };
 
-        if (out.right == nullptr)
-        {
-            addLanes (out.left, i, (left + right) / 2.0f);
+            if (++count == 4)
+                flush();
         }
-        else
+
+        /** Adds what is gathered; call after the last sample. */
+        void flush() noexcept
         {
-            addLanes (out.left, i, left);
-            addLanes (out.right, i, right);
+            addPending (out.left, pendingLeft);
+            if (out.right != nullptr)
+                addPending (out.right, pendingRight);
+            count = 0;
         }
-    }
+
+    private:
+        void addPending (float* channel, Lanes::Float4 (&pending)[4]) const noexcept
+        {
+            if (count == 4)
+            {
+                Lanes::transpose (pending[0], pending[1], pending[2], pending[3]);
+                // Now pending[lane] holds that lane's four samples.
+                auto sum = Lanes::Float4::loadFrom (channel + first);
+                for (const auto& lane : pending)
+                    sum += lane;
+                sum.storeTo (channel + first);
+                return;
+            }
+
+            for (int n = 0; n < count; ++n)
+            {
+                float sum = channel[first + n];
+                for (int lane = 0; lane < 4; ++lane)
+                    sum += pending[n].lane (lane);
+                channel[first + n] = sum;
+            }
+        }
+
+        VoiceOutput out;
+        Lanes::Float4 pendingLeft[4], pendingRight[4];
+        int first = 0, count = 0;
+    };
+
+    /** One voice adds straight into the output. */
+    class OneLaneMixdown
+    {
+    public:
+        explicit OneLaneMixdown (const VoiceOutput& output) noexcept : out (output) {}
+        void add (int i, float left, float right, bool) noexcept { addToOutput (out, i, left, right); }
+        void flush() noexcept {}
+
+    private:
+        VoiceOutput out;
+    };
+
+    template <typename LaneTypes>
+    using Mixdown = std::conditional_t<LaneTypes::kSize == 1, OneLaneMixdown, FourLaneMixdown>;
 
     /**
         Renders samples [start, end) of one voice, or of four voices in
@@ -82,6 +132,7 @@ namespace VoiceRenderLoop
         using F = typename LaneTypes::Float;
         auto sounding = amplitude.isActive();
         s.drawingNoise = sounding;
+        Mixdown<LaneTypes> mixdown (out);
 
         for (int i = start; i < end; ++i)
         {
@@ -117,9 +168,10 @@ namespace VoiceRenderLoop
 
             const auto frame = Recipe::render (s, m, sA, sB);
             const F gain = a * s.velocity;
-            addToOutput (out, i, frame.left * gain, frame.right * gain, sounding);
+            mixdown.add (i, frame.left * gain, frame.right * gain, sounding);
         }
 
+        mixdown.flush();
         return sounding;
     }
 } // namespace VoiceRenderLoop

@@ -111,10 +111,14 @@ struct BasicVoiceState
         visit (a.filter.sr, b.filter.sr);
         visit (a.filter.maxCutoff, b.filter.maxCutoff);
         visit (a.filter.k, b.filter.k);
-        visit (a.filter.lastCutoff, b.filter.lastCutoff);
-        visit (a.filter.coefficients.a1, b.filter.coefficients.a1);
-        visit (a.filter.coefficients.a2, b.filter.coefficients.a2);
-        visit (a.filter.coefficients.a3, b.filter.coefficients.a3);
+        visit (a.filter.maxDrift, b.filter.maxDrift);
+        visit (a.filter.centre, b.filter.centre);
+        visit (a.filter.centreCoefficients.a1, b.filter.centreCoefficients.a1);
+        visit (a.filter.centreCoefficients.a2, b.filter.centreCoefficients.a2);
+        visit (a.filter.centreCoefficients.a3, b.filter.centreCoefficients.a3);
+        visit (a.filter.slopes.a1, b.filter.slopes.a1);
+        visit (a.filter.slopes.a2, b.filter.slopes.a2);
+        visit (a.filter.slopes.a3, b.filter.slopes.a3);
         visit (a.left.s1, b.left.s1);
         visit (a.left.s2, b.left.s2);
         visit (a.right.s1, b.right.s1);

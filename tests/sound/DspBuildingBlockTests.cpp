@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iostream>
 
 using namespace Korvu;
 using namespace Korvu::OscillatorShapes;
@@ -119,8 +121,8 @@ TEST (TptLowPass, CutoffIsHeldBetween80HzAnd042TimesTheSampleRate)
     }
 }
 
-// The filter reuses its coefficients while the cut-off repeats; a cache that
-// forgets to follow a change would freeze the sweep.
+// Near its last exact coefficients the filter follows their tangent line; a
+// jump must get exact ones at once, or a sweep would lag or freeze.
 TEST (TptLowPass, MovingCutoffAlwaysGetsFreshCoefficients)
 {
     TptLowPass moving;
@@ -135,6 +137,44 @@ TEST (TptLowPass, MovingCutoffAlwaysGetsFreshCoefficients)
         EXPECT_EQ (got.a1, expected.a1) << cutoff;
         EXPECT_EQ (got.a2, expected.a2) << cutoff;
         EXPECT_EQ (got.a3, expected.a3) << cutoff;
+    }
+}
+} // namespace
+
+namespace
+{
+// Cut-off sweeps as the envelopes and LFOs move them, slow and fast, up and
+// down, over the whole range: the tangent-line coefficients stay within a
+// few float ulps of the exact ones (in double precision), as coefficients
+// worked out in float every sample do (their tan alone is up to 2 ulps off).
+TEST (TptLowPass, SweptCoefficientsStayWithinAFloatsResolutionOfTheExactOnes)
+{
+    struct Sweep
+    {
+        float sampleRate, q, from, to;
+        int samples;
+    };
+    for (const auto& sweep : { Sweep { 48000.0f, 0.92f, 80.0f, 20000.0f, 48000 }, Sweep { 48000.0f, 0.45f, 6000.0f, 420.0f, 5760 },
+                               Sweep { 44100.0f, 0.62f, 700.0f, 2400.0f, 441 }, Sweep { 96000.0f, 0.78f, 1200.0f, 1300.0f, 96000 } })
+    {
+        TptLowPass filter;
+        filter.setup (sweep.sampleRate, sweep.q);
+        const double k = 1.0 / std::max (0.5, (double) sweep.q);
+        double worst = 0.0;
+
+        for (int i = 0; i <= sweep.samples; ++i)
+        {
+            const float cutoff = sweep.from + (sweep.to - sweep.from) * (float) i / (float) sweep.samples;
+            const auto& c = filter.coefficientsFor (cutoff);
+
+            const double fc = std::min ((double) cutoff, 0.42 * sweep.sampleRate);
+            const double g = std::tan (3.141592653589793 * fc / sweep.sampleRate);
+            const double a1 = 1.0 / (1.0 + g * (g + k));
+            worst = std::max ({ worst, std::abs (c.a1 - a1), std::abs (c.a2 - g * a1), std::abs (c.a3 - g * g * a1) });
+        }
+        std::cout << "[ filter   ] " << sweep.from << " -> " << sweep.to << " Hz in " << sweep.samples
+                  << " samples: worst coefficient error " << worst << "\n";
+        EXPECT_LT (worst, 3.0e-7) << sweep.from << " -> " << sweep.to << " Hz at " << sweep.sampleRate;
     }
 }
 } // namespace

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <algorithm>
 #include <initializer_list>
+#include <iostream>
+#include <utility>
 
 using namespace Korvu;
 
@@ -85,26 +87,35 @@ TEST (FastMath, TanStaysWithinTwoUlpsOfTheLibraryUpToHalfPi)
         EXPECT_LE (ulpDistance (FastMath::tanBelowHalfPi (x), std::tan (x)), 2) << "x = " << x;
 }
 
-// The oscillators and LFOs call sin on every sample, with FM arguments from
-// about -3 to 2 pi + 3 radians; measured against the double-precision sine.
-TEST (FastMath, SinStaysWithinATenMillionthOfTheTrueSine)
+// The oscillators and LFOs take a sine of their phase on every sample, FM
+// arguments from about -1.5 to 2.5 cycles; measured against the
+// double-precision sine of the same number of cycles.
+TEST (FastMath, SineOfCyclesStaysWithinATenMillionthOfTheTrueSine)
 {
+    const double twoPi = 6.283185307179586;
     double worst = 0.0;
-    float worstX = 0.0f;
-    sweepFloats (-12.0f, 12.0f, [&] (float x) {
-        const double error = std::abs ((double) FastMath::sin (x) - std::sin ((double) x));
+    float worstC = 0.0f;
+    sweepFloats (-4.0f, 4.0f, [&] (float c) {
+        const double error = std::abs ((double) FastMath::sinCycles (c) - std::sin (twoPi * (double) c));
         if (error > worst)
         {
             worst = error;
-            worstX = x;
+            worstC = c;
         }
     });
-    EXPECT_LE (worst, 1.0e-7) << "at x = " << worstX;  // measured: 7e-8, one ulp of values near 1
+    std::cout << "[ sine     ] worst error " << worst << " at " << worstC << " cycles\n";
+    EXPECT_LE (worst, 1.5e-7) << "at c = " << worstC;  // measured: 1.3e-7, two ulps of values near 1
 
-    // Exact where the reduction makes it so, and odd.
-    EXPECT_EQ (FastMath::sin (0.0f), 0.0f);
-    for (float x : { 0.5f, 1.5707964f, 3.1415927f, 4.712389f, 7.5f })
-        EXPECT_EQ (FastMath::sin (-x), -FastMath::sin (x)) << "x = " << x;
+    // Zero at the half turns, one at the quarter turns, odd, and periodic.
+    for (float c : { 0.0f, 0.5f, 1.0f, -0.5f, 2.0f })
+        EXPECT_EQ (FastMath::sinCycles (c), 0.0f) << "c = " << c;
+    for (const auto& [c, expected] : { std::pair { 0.25f, 1.0f }, { 0.75f, -1.0f }, { -0.25f, -1.0f }, { 1.25f, 1.0f } })
+        EXPECT_NEAR (FastMath::sinCycles (c), expected, 1.0e-7f) << "c = " << c;
+    for (float c : { 0.1f, 0.3f, 0.49f, 0.51f, 0.9f, 1.7f })
+    {
+        EXPECT_EQ (FastMath::sinCycles (-c), -FastMath::sinCycles (c)) << "c = " << c;
+        EXPECT_NEAR (FastMath::sinCycles (c + 2.0f), FastMath::sinCycles (c), 2.0e-6f) << "c = " << c;
+    }
 }
 
 TEST (FastMath, ExpStaysWithinTwoUlpsOfTheLibraryOverTheRangeTanhUses)

@@ -52,8 +52,8 @@ TEST (VoiceLanes, MathOnFourLanesIsTheScalarMathLaneByLane)
                             [] (auto x) { return FastMath::tanh (x); }, "tanh");
     expectLanesMatchScalar (sweep (1.0e-4f, 1.5707f, 4001, { quarterPi, std::nextafter (quarterPi, 0.0f), std::nextafter (quarterPi, 1.0f) }),
                             [] (auto x) { return FastMath::tanBelowHalfPi (x); }, "tan");
-    expectLanesMatchScalar (sweep (-8.0f, 16.0f, 8001, { 0.0f, -0.0f, quarterPi, 2.0f * quarterPi, 3.0f * quarterPi, 6.2831853f }),
-                            [] (auto x) { return FastMath::sin (x); }, "sin");
+    expectLanesMatchScalar (sweep (-2.0f, 3.0f, 8001, { 0.0f, -0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 0.99999994f }),
+                            [] (auto c) { return FastMath::sinCycles (c); }, "sine of cycles");
     expectLanesMatchScalar (sweep (-0.5f, 1.5f, 4001, { 0.0f, 1.0f, 0.999f }),
                             [] (auto t) { return OscillatorShapes::saw (t, decltype (t) (0.013f)); }, "saw");
     expectLanesMatchScalar (sweep (0.0f, 0.999f, 4001, { 0.36f, 0.5f }),
