@@ -81,17 +81,23 @@ juce::PopupMenu KorvuPanel::buildSettingsMenu()
     const bool standalone = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
     if (standalone && (gOpenStandaloneAudioSettings != nullptr || optionsButtonRef != nullptr))
         menu.addItem (audioMidiSettings, "Audio / MIDI Settings...");
-    menu.addItem (importMidi, "Import MIDI...");
-    menu.addItem (takeToProgression, "Take to Progression", processor.hasTake());
-    menu.addItem (exportPerformance, "Export Full Performance MIDI...");
-    menu.addItem (stemTracks, MidiExportFlow::kSeparateStemTracksLabel, true, processor.getSetting (SettingId::stemTracks) != 0.0);
-    menu.addItem (copyCode, "Copy Progression Code");
-    menu.addItem (pasteCode, "Paste Progression Code");
-    menu.addItem (romanNumerals, "Show Roman Numerals", true, processor.getSetting (SettingId::romanNumerals) != 0.0);
-    menu.addSubMenu ("MIDI Output Channels", buildStemChannelMenu());
-    menu.addSubMenu ("Play Slots from MIDI Notes", buildSlotTriggerMenu());
     if (onWindowScaleChosen != nullptr)
         menu.addSubMenu ("Window Size", buildWindowSizeMenu());
+    menu.addItem (romanNumerals, "Show Roman Numerals", true, processor.getSetting (SettingId::romanNumerals) != 0.0);
+    menu.addSeparator();
+
+    menu.addSectionHeader ("Progression");
+    menu.addItem (importMidi, "Import MIDI...");
+    menu.addItem (takeToProgression, "Take to Progression", processor.hasTake());
+    menu.addItem (copyCode, "Copy Progression Code");
+    menu.addItem (pasteCode, "Paste Progression Code");
+    menu.addSeparator();
+
+    menu.addSectionHeader ("MIDI");
+    menu.addItem (exportPerformance, "Export Full Performance MIDI...");
+    menu.addItem (stemTracks, MidiExportFlow::kSeparateStemTracksLabel, true, processor.getSetting (SettingId::stemTracks) != 0.0);
+    menu.addSubMenu ("MIDI Output Channels", buildStemChannelMenu());
+    menu.addSubMenu ("Play Slots from MIDI Notes", buildSlotTriggerMenu());
     menu.addSeparator();
 
     menu.addSectionHeader ("Updates" + middleDot + "Korvu " + oskel::UpdateService::getInstalledVersionLabel());

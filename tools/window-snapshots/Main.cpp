@@ -88,6 +88,17 @@ int main (int argc, char** argv)
         std::cout << "one-beat card: " << card.toString() << ", tooltip \"" << panel.getTooltip().replace ("\n", " | ") << "\"\n";
         ok = save (snapshot (editor), out.getChildFile ("one-beat-card-tooltip.png")) && ok;
     }
+    {
+        // The options a producer turns on from the gear menu: numerals under
+        // the names, slots on MIDI notes named on the key caps.
+        auto processor = makeProcessor (settingsRoot);
+        processor->generateNewPhrase (2024u);
+        processor->setSetting (SettingId::romanNumerals, 1.0);
+        processor->setSetting (SettingId::slotTriggers, 2.0);
+        KorvuAudioProcessorEditor editor (*processor);
+        editor.getPanel().refreshSnapshots();
+        ok = save (snapshot (editor), out.getChildFile ("numerals-and-note-caps.png")) && ok;
+    }
     settingsRoot.deleteRecursively();
     return ok ? 0 : 1;
 }
