@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 using namespace KorvuHostTest;
@@ -140,3 +142,55 @@ TEST_P (HostedParameters, EveryParameterMovesWhilePlayingAndThePerformanceFollow
 INSTANTIATE_TEST_SUITE_P (Formats, HostedParameters, ::testing::Values (Format::vst3, Format::lv2),
                           [] (const ::testing::TestParamInfo<Format>& param) { return std::string (getFormatName (param.param)); });
 } // namespace
+
+//==============================================================================
+// A keyboard's notes reach Korvu through the host's MIDI input: the trigger
+// range plays chord slots with the host stopped, and every other note passes.
+class HostedSlotTriggers : public ::testing::TestWithParam<Format> {};
+
+TEST_P (HostedSlotTriggers, TriggerNotesPlayASlotAndOtherNotesPass)
+{
+    PluginHost host;
+    juce::String error;
+    auto instance = host.create (GetParam(), kRate, kBlock, error);
+    ASSERT_NE (instance, nullptr) << error.toStdString();
+    BlockRunner runner (*instance, kBlock);
+
+    constexpr int kTrigger = 36 + 2;  // slot 3 in the default range, C1 to D#2
+    juce::MidiBuffer press, release;
+    press.addEvent (juce::MidiMessage::noteOn (1, kTrigger, (juce::uint8) 127), 100);
+    press.addEvent (juce::MidiMessage::noteOn (5, 84, (juce::uint8) 99), 200);
+    release.addEvent (juce::MidiMessage::noteOff (1, kTrigger), 10);
+    release.addEvent (juce::MidiMessage::noteOff (5, 84), 20);
+
+    juce::int64 sample = 0;
+    runner.process (sample, kBlock, press);
+    for (sample += kBlock; sample < 60 * kBlock; sample += kBlock)
+        runner.process (sample, kBlock);
+    const auto heldEnd = runner.getOutput().size();
+    runner.process (sample, kBlock, release);
+    for (sample += kBlock; sample < 120 * kBlock; sample += kBlock)
+        runner.process (sample, kBlock);
+
+    const auto& out = runner.getOutput();
+    const auto isPassedNote = [] (const OutputEvent& e) { return e.channel == 5 && e.pitch == 84; };
+    EXPECT_EQ (std::count_if (out.begin(), out.end(), [&] (const OutputEvent& e) { return isPassedNote (e) && e.isOn && e.velocity == 99 && e.sample == 200; }), 1)
+        << "a note outside the range passes as it came";
+    EXPECT_FALSE (std::any_of (out.begin(), out.end(), [] (const OutputEvent& e) { return e.isOn && e.sample == 100 && e.pitch == kTrigger && e.velocity == 127; }))
+        << "the trigger note itself goes no further";
+
+    std::set<int> slotPitches;
+    for (size_t i = 0; i < heldEnd; ++i)
+        if (out[i].isOn && ! isPassedNote (out[i]))
+            slotPitches.insert (out[i].pitch);
+    EXPECT_GE (slotPitches.size(), 3u) << "the held slot plays its chord while the host is stopped";
+
+    std::map<std::pair<int, int>, int> sounding;
+    for (const auto& e : out)
+        sounding[{ e.channel, e.pitch }] = e.isOn ? 1 : 0;
+    for (const auto& [note, on] : sounding)
+        EXPECT_EQ (on, 0) << "still sounding after the release: channel " << note.first << ", pitch " << note.second;
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedSlotTriggers, ::testing::Values (Format::vst3, Format::lv2),
+                          [] (const ::testing::TestParamInfo<Format>& param) { return std::string (getFormatName (param.param)); });

@@ -105,11 +105,12 @@ BlockRunner::BlockRunner (juce::AudioPluginInstance& instanceIn, int maximumBloc
     output.reserve (1 << 16);
 }
 
-void BlockRunner::process (juce::int64 wallStart, int numSamples)
+void BlockRunner::process (juce::int64 wallStart, int numSamples, const juce::MidiBuffer& input)
 {
     buffer.setSize (buffer.getNumChannels(), numSamples, false, false, true);
     buffer.clear();
     midi.clear();
+    midi.addEvents (input, 0, numSamples, 0);
     instance.processBlock (buffer, midi);
 
     for (const auto metadata : midi)

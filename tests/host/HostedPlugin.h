@@ -56,8 +56,9 @@ class BlockRunner
 public:
     BlockRunner (juce::AudioPluginInstance& instance, int maximumBlockSize);
 
-    /** One block of numSamples starting at the host's wall-clock sample wallStart. */
-    void process (juce::int64 wallStart, int numSamples);
+    /** One block of numSamples starting at the host's wall-clock sample wallStart,
+        with the given MIDI arriving on the plug-in's input. */
+    void process (juce::int64 wallStart, int numSamples, const juce::MidiBuffer& input = {});
 
     const std::vector<OutputEvent>& getOutput() const noexcept { return output; }
 
