@@ -236,11 +236,16 @@ void KorvuPanel::pasteProgressionCode()
         return;
     }
 
+    tellProgressionUnchanged ("Not a Progression Code", result.message);
+}
+
+void KorvuPanel::tellProgressionUnchanged (const juce::String& title, const juce::String& why)
+{
     juce::Component::SafePointer<KorvuPanel> safeThis (this);
     juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle ("Not a Progression Code")
-                                      .withMessage (result.message + "\nThe progression stays as it was.")
+                                      .withIconType (juce::MessageBoxIconType::InfoIcon)
+                                      .withTitle (title)
+                                      .withMessage (why + "\nThe progression stays as it was.")
                                       .withButton ("OK")
                                       .withAssociatedComponent (this),
                                   [safeThis] (int)
@@ -283,22 +288,8 @@ void KorvuPanel::adoptHeardProgression (AnalysisProblem problem, const juce::Str
         return;
     }
 
-    juce::Component::SafePointer<KorvuPanel> safeThis (this);
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::InfoIcon)
-                                      .withTitle (source.isEmpty() ? juce::String ("No Progression in the Take")
-                                                                   : "No Progression in \"" + source + "\"")
-                                      .withMessage (juce::String (describeAnalysisProblem (problem)) + " The progression stays as it was.")
-                                      .withButton ("OK")
-                                      .withAssociatedComponent (this),
-                                  [safeThis] (int)
-                                  {
-                                      if (safeThis != nullptr)
-                                      {
-                                          safeThis->repaintWholeWindow();
-                                          safeThis->takeFocus();
-                                      }
-                                  });
+    tellProgressionUnchanged (source.isEmpty() ? juce::String ("No Progression in the Take") : "No Progression in \"" + source + "\"",
+                              describeAnalysisProblem (problem));
 }
 
 //==============================================================================

@@ -141,6 +141,8 @@ public:
     void importMidiFile (const juce::File& file);
     /** Shows the progression the notes gave, or says why there is none. */
     void adoptHeardProgression (AnalysisProblem problem, const juce::String& source = {});
+    /** Says why an import or a pasted code changed nothing. */
+    void tellProgressionUnchanged (const juce::String& title, const juce::String& why);
     juce::PopupMenu buildWindowSizeMenu();
     void handleSettingsResult (int result);
     /** Asks, then starts over with the default settings and the first phrase. */

@@ -37,11 +37,7 @@ AnalysisProblem KorvuAudioProcessor::adoptHeardProgression (const AnalysisResult
     for (size_t i = 0; i < timeline.size(); ++i)
         timeline[i].index = (int) i;
     auto schedule = prepareSchedule (timeline, currentSeed);
-    {
-        const std::lock_guard<TimedMutex> lock (stateMutex);
-        installProgressionLocked (timeline, schedule);
-    }
-    pushHistorySnapshot();
+    installEdit (timeline, schedule);
     return AnalysisProblem::none;
 }
 
