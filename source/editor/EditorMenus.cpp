@@ -314,7 +314,7 @@ void KorvuPanel::confirmNewProgression()
                                       .withTitle ("Start a New Progression?")
                                       .withMessage ("Every setting goes back to its default and the first phrase replaces "
                                                     "the chords, their locks and their undo history. The MIDI output "
-                                                    "channels stay as they are.")
+                                                    "channels, the slot trigger notes and the view options stay as they are.")
                                       .withButton ("New Progression")
                                       .withButton ("Cancel")
                                       .withAssociatedComponent (this),

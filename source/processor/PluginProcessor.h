@@ -170,7 +170,8 @@ public:
     /** A new progression; seed 0 draws a fresh seed. Locked slots survive. */
     void generateNewPhrase (std::uint32_t seed);
     /** Starts over as a new instance would: default settings, the first
-        phrase, a history of its own. Host sync and the MIDI channels stay. */
+        phrase, a history of its own. Host sync, the MIDI channels, the slot
+        triggers and the view options stay. */
     void startNewProgression();
     /** Changes one to three unlocked slots. */
     void mutateCurrentPhrase();
