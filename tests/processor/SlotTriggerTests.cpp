@@ -226,6 +226,8 @@ TEST (SlotTriggers, ARangeIsSavedAndOlderSessionsKeepEveryIncomingNote)
     EXPECT_EQ ((int) fresh.getSetting (SettingId::slotTriggers), SlotTriggerRange::kDefaultChoice) << "a new instance starts at C1";
 
     fresh.setSetting (SettingId::slotTriggers, 4);
+    fresh.startNewProgression();
+    EXPECT_EQ ((int) fresh.getSetting (SettingId::slotTriggers), 4) << "the keyboard set-up stays through New Progression";
     juce::MemoryBlock saved;
     fresh.getStateInformation (saved);
     KorvuAudioProcessor restored;
