@@ -61,9 +61,10 @@ protected:
 
 const juce::String dot = juce::String::fromUTF8 (" \xc2\xb7 ");
 
-TEST_F (SettingsMenuTest, WithoutAnUpdateTheMenuOffersACheckAndTheAutomaticCheckSetting)
+/** The menu's entries between an update's line at the top and its own update items. */
+std::vector<Entry> withTheUsualEntries (std::vector<Entry> top, const std::vector<Entry>& updateItems)
 {
-    const std::vector<Entry> expected {
+    const std::vector<Entry> usual {
         { 0, "Korvu" + dot + "by Oskel Audio" },
         { 3, "New Progression..." },
         { 0, "Window Size" },
@@ -79,10 +80,19 @@ TEST_F (SettingsMenuTest, WithoutAnUpdateTheMenuOffersACheckAndTheAutomaticCheck
         { 0, "MIDI Output Channels" },
         { 0, "Play Slots from MIDI Notes" },
         { 0, "Updates" + dot + "Korvu " + KorvuTest::readProjectVersion().label() },
+    };
+    top.insert (top.end(), usual.begin(), usual.end());
+    top.insert (top.end(), updateItems.begin(), updateItems.end());
+    return top;
+}
+
+TEST_F (SettingsMenuTest, WithoutAnUpdateTheMenuOffersACheckAndTheAutomaticCheckSetting)
+{
+    const auto expected = withTheUsualEntries ({}, {
         { 24, "Check for Updates..." },
         { 25, "Automatically Check for Updates", true },
         { 26, "User Guide & Help..." },
-    };
+    });
     EXPECT_EQ (entriesOf (editor->buildSettingsMenu()), expected);
 }
 
@@ -90,27 +100,11 @@ TEST_F (SettingsMenuTest, AKnownUpdateIsOfferedAtTheTopAndInPlaceOfTheCheck)
 {
     rememberState (R"({"auto_check_updates": false, "latest_version": "1.2.0", "latest_build": 40})");
 
-    const std::vector<Entry> expected {
-        { 20, "Update Available: Korvu v1.2.0 (Build 40) - Install Update..." },
-        { 0, "Korvu" + dot + "by Oskel Audio" },
-        { 3, "New Progression..." },
-        { 0, "Window Size" },
-        { 9, "Show Roman Numerals", false },
-        { 0, "Progression" },
-        { 4, "Import MIDI..." },
-        { 5, "Take to Progression" },
-        { 7, "Copy Progression Code" },
-        { 8, "Paste Progression Code" },
-        { 0, "MIDI" },
-        { 2, "Export Full Performance MIDI..." },
-        { 6, "All stems as separate tracks", false },
-        { 0, "MIDI Output Channels" },
-        { 0, "Play Slots from MIDI Notes" },
-        { 0, "Updates" + dot + "Korvu " + KorvuTest::readProjectVersion().label() },
+    const auto expected = withTheUsualEntries ({ { 20, "Update Available: Korvu v1.2.0 (Build 40) - Install Update..." } }, {
         { 20, "Install Update (v1.2.0 (Build 40))..." },
         { 25, "Automatically Check for Updates", false },
         { 26, "User Guide & Help..." },
-    };
+    });
     EXPECT_EQ (entriesOf (editor->buildSettingsMenu()), expected);
 }
 
