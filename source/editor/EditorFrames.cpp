@@ -35,7 +35,7 @@ std::uint64_t KorvuPanel::getPaintedStateSignature() const
         recordLayoutActive,
         (std::int64_t) processor.getSetting (SettingId::slotTriggers),  // the key caps
         (std::int64_t) processor.getSetting (SettingId::romanNumerals),
-        processor.getKeyRoot() == KeyRoot::C ? 0 : (std::int64_t) processor.getKeyRoot() + 100 * (std::int64_t) processor.getScaleType(),  // the numerals' key
+        (std::int64_t) processor.getKeyRoot(), (std::int64_t) processor.getScaleType(),  // the numerals' key
         // The rack writes each knob's value under it.
         juce::roundToInt (spiceKnob.getValue() * 100.0), juce::roundToInt (spreadKnob.getValue() * 100.0),
         juce::roundToInt (motionKnob.getValue() * 100.0), juce::roundToInt (feelKnob.getValue() * 100.0),

@@ -373,7 +373,7 @@ private:
     void playSlotsLocked (const BlockContext& block);
     void playSlotsBetweenLocked (const BlockContext& block, int from, int to);
     /** Moves the notes that play slots out of the incoming MIDI, into slotTriggerMidi. */
-    void takeSlotTriggers (juce::MidiBuffer& midi);
+    void takeSlotTriggersLocked (juce::MidiBuffer& midi);
     void applySlotTriggerLocked (const juce::MidiMessage& message);
     void startSlotLocked (int slot, float velocityScale);
     void stopSlotLocked (bool shortTap);

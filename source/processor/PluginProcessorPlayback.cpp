@@ -491,7 +491,7 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
         // Notes arriving on the MIDI input join a live take too, except those
         // that play slots: what they play joins it instead.
-        takeSlotTriggers (midi);
+        takeSlotTriggersLocked (midi);
         recordIncomingMidi (recording, midi);
 
         adoptStemChannels();
@@ -685,9 +685,19 @@ void KorvuAudioProcessor::stopSlotLocked (bool shortTap)
 }
 
 //==============================================================================
-void KorvuAudioProcessor::takeSlotTriggers (juce::MidiBuffer& midi)
+void KorvuAudioProcessor::takeSlotTriggersLocked (juce::MidiBuffer& midi)
 {
+    // The range is read once a block, so a note is sorted and mapped by the same one.
     const int choice = settingInt (SettingId::slotTriggers);
+    if (choice != activeSlotTriggerChoice)
+    {
+        // The range moved under held keys: their note-offs will not come as triggers.
+        if (slotTriggerKeys.anyHeld())
+            stopSlotLocked (false);
+        slotTriggerKeys.clear();
+        activeSlotTriggerChoice = choice;
+    }
+
     const auto isTrigger = [choice] (const juce::MidiMessage& m)
     {
         return (m.isNoteOn() || m.isNoteOff()) && SlotTriggerRange::slotForNote (choice, m.getNoteNumber()) >= 0;
@@ -714,16 +724,6 @@ void KorvuAudioProcessor::takeSlotTriggers (juce::MidiBuffer& midi)
 
 void KorvuAudioProcessor::playSlotsLocked (const BlockContext& block)
 {
-    const int choice = settingInt (SettingId::slotTriggers);
-    if (choice != activeSlotTriggerChoice)
-    {
-        // The range moved under held keys: their note-offs will not come as triggers.
-        if (slotTriggerKeys.anyHeld())
-            stopSlotLocked (false);
-        slotTriggerKeys.clear();
-        activeSlotTriggerChoice = choice;
-    }
-
     // Each trigger takes effect at its own sample, as a note played there would.
     int from = 0;
     for (const auto metadata : slotTriggerMidi)
