@@ -284,7 +284,13 @@ void KorvuAudioProcessor::renderHeldSlotLocked (BlockContext& block)
         const double wrapAt = end - position;
         silence (slotHolds, samplesForBeats (block, wrapAt));
         next = start + std::fmod (position + blockBeats - end, std::max (end - start, 0.5));
-        renderRange (block, start, next, wrapAt, slotHolds);
+        // A loop end on this part's last edge (reached only by rounding) starts
+        // the loop again in the next part: its notes are not squeezed onto
+        // the last sample here, where a release at that edge would cut them.
+        if (std::round (wrapAt * block.samplesPerBeat) >= blockBeats * block.samplesPerBeat)
+            next = start;
+        else
+            renderRange (block, start, next, wrapAt, slotHolds);
     }
     slotPerformanceBeat = next;
     heldSlotBeat.store (next);

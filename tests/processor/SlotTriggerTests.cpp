@@ -267,3 +267,41 @@ TEST (SlotTriggerKeys, PressOrderDecidesWhatPlays)
         keys.release (slot);
     EXPECT_FALSE (keys.anyHeld());
 }
+
+// A keyboard part quantised to the beat releases a key exactly where the
+// slot's loop starts again. The restart belongs after the release: before,
+// its first notes landed on the sample before it and were cut at once, a
+// one-sample blip of the slot just let go.
+TEST (SlotTriggers, AKeyReleasedWhereTheLoopStartsAgainPlaysNothingOfTheRestart)
+{
+    for (const int block : { 64, 100, 256, 480, 512, 1000 })
+    {
+        ProcessorHarness harness;
+        auto& processor = harness.processor;
+        processor.setSetting (SettingId::bpm, 120.0);  // 24000 samples a beat: the loop ends on a whole sample
+        const auto slots = processor.getEventsSnapshot();
+        const auto slot = (int) std::distance (slots.begin(), std::find_if (slots.begin(), slots.end(), [] (const ChordEvent& e)
+        {
+            return e.lengthBeats >= 1.0 && e.lengthBeats == std::floor (e.lengthBeats);
+        }));
+        ASSERT_LT (slot, (int) slots.size());
+        const int release = (int) slots[(size_t) slot].lengthBeats * 24000;
+
+        std::vector<EmittedNote> notes;
+        for (int start = 0; start < release + 4 * block; start += block)
+        {
+            Input input;
+            if (start == 0)
+                input.push_back ({ triggerOn (slot), 0 });
+            if (start <= release && release < start + block)
+                input.push_back ({ triggerOff (slot), release - start });
+            const auto more = harness.run (block, input);
+            notes.insert (notes.end(), more.begin(), more.end());
+        }
+
+        SCOPED_TRACE ("blocks of " + std::to_string (block) + " samples");
+        EXPECT_TRUE (std::any_of (notes.begin(), notes.end(), [] (const EmittedNote& n) { return n.isOn && n.sample == 0; }));
+        for (const auto& n : notes)
+            EXPECT_FALSE (n.isOn && n.sample >= release - 2) << "pitch " << n.pitch << " starts at sample " << n.sample;
+    }
+}

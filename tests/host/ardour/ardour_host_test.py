@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Korvu inside Ardour, headless: plays the schedule korvu-cli reports, and a
+"""Korvu inside Ardour, headless: plays the schedule korvu-cli reports, plays
+chord slots from trigger keys recorded as a MIDI region on its track, and a
 saved and reloaded project brings back Korvu's progression.
 
 Ardour 7 runs through ardour7-lua on its "None (Dummy)" backend at 48 kHz with
@@ -113,7 +114,8 @@ class Host:
         shutil.copytree(lv2, os.path.join(self.home, ".lv2", "Korvu.lv2"))
         scripts = os.path.join(self.home, ".config", "ardour7", "scripts")
         os.makedirs(scripts)
-        shutil.copy(os.path.join(HERE, "korvu_midi_capture.lua"), scripts)
+        for script in ("korvu_midi_capture.lua", "korvu_trigger_keys.lua"):
+            shutil.copy(os.path.join(HERE, script), scripts)
 
         # Ardour trusts a VST3 scan cache only if it is newer than the plug-in
         # in whole seconds; a bundle copied the same second looks stale.
@@ -127,7 +129,7 @@ class Host:
         if code != 0 or "Found Plugin: Korvu" not in output:
             raise Failure(f"the VST3 scanner did not take Korvu (exit {code}):\n{output}")
 
-    def session(self, label, mode, name, roll, save, tempo=None, automate_at=None):
+    def session(self, label, mode, name, roll, save, tempo=None, automate_at=None, record_keys=None):
         """Runs session.lua; returns {format: (raw events, lost count, tempo)}."""
         out = os.path.join(self.work, f"{label}.events")
         env = dict(self.env, KORVU_MODE=mode, KORVU_SESSION_DIR=os.path.join(self.work, name), KORVU_SESSION_NAME=name,
@@ -136,6 +138,8 @@ class Host:
                    KORVU_OUT=out, KORVU_TEMPO=str(tempo or 0))
         if automate_at is not None:
             env["KORVU_AUTOMATE_SAMPLE"] = str(automate_at)
+        if record_keys is not None:
+            env["KORVU_RECORD_KEYS_SAMPLES"] = str(record_keys)
         started = time.monotonic()
         code, output = run([ARDOUR_LUA, os.path.join(HERE, "session.lua")], env=env)
         lines = open(out).read().splitlines() if os.path.exists(out) else []
@@ -154,6 +158,8 @@ class Host:
                 lost = int(words[2])
             elif words[0] == "tempo":
                 session_tempo = float(words[2])
+            elif words[0] == "region":
+                print(f"[{label}] {fmt}: the recorded region holds {words[2]} notes", flush=True)
             elif words[0] == "automated":
                 print(f"[{label}] {fmt} automates {words[2].replace('_', ' ')} from {words[3]} to {words[4]}", flush=True)
             captured[fmt] = (raw, lost, session_tempo)
@@ -222,6 +228,87 @@ def check_automation(fmt, captured):
     print(f"automation {fmt}: channel-1 notes {rise:+.1f} semitones on average after the step; channels before {channels_before}, "
           f"after {channels_after} -> {'PASS' if ok else 'FAIL'}", flush=True)
     return ok
+
+
+# ---- Slots played from a recorded MIDI region -------------------------------
+
+KEYS_TEMPO = 120.0  # korvu_trigger_keys.lua times its part in beats at this tempo
+KEYS_RECORD = 10 * RATE // 2  # the part ends at beat 8 (4 s)
+KEYS_HOLDS = ((0.0, 4.0, 2), (4.0, 6.0, 5), (6.0, 8.0, 2))  # beats from, to, slot held (0-based)
+KEYS_RETURN = (8.0, 18.0)  # every key up: the phrase alone again
+KEYS_VELOCITY = 100
+PASSED_CHANNEL, PASSED_PITCH, PASSED_VELOCITY, PASSED_BEATS = 14, 84, 99, (1.0, 2.0)
+TRIGGER_CHANNEL = 15
+
+
+def phrase_notes(schedule, from_beat, to_beat, phrase_beats):
+    """(beat, pitch, velocity) of the schedule's note-ons in [from_beat, to_beat) of the looping phrase."""
+    notes = []
+    for loop in range(int(to_beat // phrase_beats) + 1):
+        for e in schedule:
+            beat = e["beat"] + loop * phrase_beats
+            if e["noteOn"] and from_beat <= beat < to_beat:
+                notes.append((beat, e["pitch"], e["velocity"]))
+    return notes
+
+
+def held_slot_notes(schedule, slot, from_beat, to_beat, velocity, phrase_beats):
+    """What holding a slot from from_beat to to_beat adds: the slot's part of
+    the schedule from its start, looped, its velocities scaled by the key's."""
+    start = slot["startBeat"]
+    length = max(slot["lengthBeats"], 0.5)
+    notes = []
+    offset = from_beat
+    while offset < to_beat:
+        for beat, pitch, v in phrase_notes(schedule, start, start + length, phrase_beats):
+            if offset + beat - start < to_beat:
+                notes.append((offset + beat - start, pitch, max(1, round(v * velocity / 127.0))))
+        offset += length
+    return notes
+
+
+def check_region_triggers(fmt, captured, phrase):
+    """A MIDI region on Korvu's track holds trigger keys while the host plays:
+    each hold adds its slot's loop (the key's velocity scaling it) to the
+    phrase, as holding the slot's card does; the trigger notes go no further
+    and the other note passes."""
+    raw, lost, _ = captured[fmt]
+    spb = RATE * 60.0 / KEYS_TEMPO
+    tolerance = start_bound(fmt, KEYS_TEMPO)
+    phrase_beats = phrase["settings"]["lengthBars"] * 4.0
+    schedule, slots = phrase["schedule"], phrase["events"]
+
+    expected = phrase_notes(schedule, 0.0, KEYS_RETURN[1], phrase_beats)
+    for from_beat, to_beat, slot in KEYS_HOLDS:
+        expected += held_slot_notes(schedule, slots[slot], from_beat, to_beat, KEYS_VELOCITY, phrase_beats)
+    unmatched = [(beat * spb, pitch, velocity) for beat, pitch, velocity in expected]
+    extra = []
+    for sample, status, pitch, velocity in raw:
+        if status & 0xF0 != 0x90 or velocity == 0 or status & 0x0F in (PASSED_CHANNEL, TRIGGER_CHANNEL):
+            continue
+        if sample >= KEYS_RETURN[1] * spb - tolerance:
+            continue
+        match = next((u for u in unmatched if u[1] == pitch and u[2] == velocity and abs(u[0] - sample) <= tolerance), None)
+        if match is None:
+            extra.append((sample, pitch, velocity))
+        else:
+            unmatched.remove(match)
+    slot_notes = len(expected) - len(phrase_notes(schedule, 0.0, KEYS_RETURN[1], phrase_beats))
+    good = not unmatched and not extra and lost == 0
+    print(f"region {fmt}: {len(expected)} note-ons expected in beats 0 to {KEYS_RETURN[1]:g} ({slot_notes} of them from the "
+          f"held slots), {len(unmatched)} missing, {len(extra)} extra -> {'PASS' if good else 'FAIL'}", flush=True)
+    for name, items in (("missing", unmatched), ("extra", extra)):
+        for sample, pitch, velocity in sorted(items)[:5]:
+            print(f"    {name}: pitch {pitch} velocity {velocity} at beat {sample / spb:.3f}")
+
+    leaked = [r for r in raw if r[1] & 0x0F == TRIGGER_CHANNEL and r[1] & 0xF0 in (0x80, 0x90)]
+    passed = [r for r in raw if r[1] & 0x0F == PASSED_CHANNEL and r[2] == PASSED_PITCH and r[1] & 0xF0 in (0x80, 0x90)]
+    passed_on = [r for r in passed if r[1] & 0xF0 == 0x90 and r[3] == PASSED_VELOCITY
+                 and abs(r[0] - PASSED_BEATS[0] * spb) <= tolerance]
+    routed = not leaked and len(passed_on) == 1 and len(passed) == 2
+    print(f"region {fmt}: trigger notes in Korvu's output {len(leaked)}, the other note's on/off {len(passed)} "
+          f"(on with its velocity at its beat: {len(passed_on)}) -> {'PASS' if routed else 'FAIL'}", flush=True)
+    return good and routed
 
 
 # ---- Korvu's state in a saved Ardour session ---------------------------------
@@ -335,6 +422,12 @@ def main():
         captured = host.session("automation", "create", "automation", roll=True, save=False, tempo=RESTORED_TEMPO,
                                 automate_at=AUTOMATE_AT)
         results.append(check_automation("VST3", captured))
+
+        # Slots played from a recorded MIDI region.
+        keys_phrase = korvu_cli(args.cli, DEFAULT_PHRASE + ["--bpm", f"{KEYS_TEMPO:g}"], work, "keys")
+        captured = host.session("keys", "create", "keys", roll=True, save=False, tempo=KEYS_TEMPO, record_keys=KEYS_RECORD)
+        for fmt in FORMATS:
+            results.append(check_region_triggers(fmt, captured, keys_phrase))
 
         # A saved project with another progression: Korvu's state goes where
         # Ardour keeps it, Ardour opens and saves the project (asking Korvu for

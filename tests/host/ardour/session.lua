@@ -10,6 +10,10 @@
 --   KORVU_OUT         file for the captured events
 --   KORVU_AUTOMATE_SAMPLE   optional: automate Korvu's "Octave" to +2 and its
 --                     "Bass Channel" to 5 from this sample on (create only)
+--   KORVU_RECORD_KEYS_SAMPLES  optional: first record a keyboard part (the "Korvu
+--                     Trigger Keys" script on a "Keys" track) as a MIDI region on
+--                     each Korvu track for this many samples; the roll then plays
+--                     the regions (create only)
 -- Every failure raises a Lua error; the out file ends with "done" only on success.
 
 local function env (name)
@@ -113,18 +117,60 @@ for _, format in ipairs (formats) do
 	out:write (string.format ("tempo %s %.6f\n", format, Temporal.TempoMap.read ():quarters_per_minute_at (Temporal.timepos_t (0))))
 end
 
-if roll_samples > 0 then
+local function roll_until (samples)
 	Session:goto_start (false)
 	ARDOUR.LuaAPI.usleep (200000)
 	Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
 	local started = os.time ()
-	while Session:transport_sample () < roll_samples do
+	while Session:transport_sample () < samples do
 		assert (os.time () - started < 120, "the transport did not reach the end of the roll")
 		ARDOUR.LuaAPI.usleep (20000)
 	end
 	Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 	while Session:transport_rolling () do ARDOUR.LuaAPI.usleep (20000) end
 	ARDOUR.LuaAPI.usleep (200000)
+end
+
+-- A keyboard part recorded the way a user records one: the Keys track feeds
+-- each armed Korvu track, which keeps what it hears as a MIDI region.
+local record_keys = tonumber (os.getenv ("KORVU_RECORD_KEYS_SAMPLES") or "")
+if record_keys ~= nil and mode == "create" then
+	local keys = Session:new_midi_track (midi (1), midi (1), false, ARDOUR.PluginInfo (), nil, nil, 1,
+	                                     "Keys", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+	keys:input ():disconnect_all (nil)
+	local player = ARDOUR.LuaAPI.new_luaproc (Session, "Korvu Trigger Keys")
+	assert (not player:isnil (), "the keyboard script is not installed")
+	assert (keys:add_processor_by_index (player, 0, nil, true) == 0, "cannot add the keyboard processor")
+	local armed = {}
+	for _, format in ipairs (formats) do
+		local korvu = Session:route_by_name ("Korvu " .. format)
+		assert (keys:output ():midi (0):connect (korvu:input ():midi (0):name ()) == 0, "cannot connect the keys to Korvu")
+		local track = korvu:to_track ()
+		track:rec_enable_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
+		armed[format] = track
+	end
+	Session:maybe_enable_record (false)
+	roll_until (record_keys)
+	Session:disable_record (false, false)
+	for _, format in ipairs (formats) do
+		local track = armed[format]
+		track:rec_enable_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
+		track:input ():disconnect_all (nil)
+		local regions = track:playlist ():region_list ()
+		assert (regions:size () == 1, format .. ": recording left " .. regions:size () .. " regions, not one")
+		local region = nil
+		for r in regions:iter () do region = r:to_midiregion () end
+		assert (not region:isnil (), format .. ": the recording is not a MIDI region")
+		out:write (string.format ("region %s %d notes\n", format, ARDOUR.LuaAPI.note_list (region:model ()):size ()))
+		-- The capture so far heard the live take; the check is on the region's playback.
+		recorders[format]:atomic_set_int (0, 0)
+		recorders[format]:atomic_set_int (1, 0)
+	end
+	keys:set_active (false, nil)
+end
+
+if roll_samples > 0 then
+	roll_until (roll_samples)
 
 	for _, format in ipairs (formats) do
 		local shm = recorders[format]
