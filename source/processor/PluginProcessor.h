@@ -6,7 +6,7 @@
 #include "phrase/VoiceLeader.h"
 #include "analysis/AnalysisResult.h"
 #include "processor/BlockNoteQueue.h"
-#include "processor/HostClockFollower.h"
+#include "transport/TransportFollower.h"
 #include "processor/SlotTriggerKeys.h"
 #include "processor/NoteHolds.h"
 #include "processor/ProgressionCode.h"
@@ -442,9 +442,7 @@ private:
     std::atomic<int> pendingSlot { -1 };
     bool flushAllPending = false;
     std::atomic<std::uint32_t> contentRevision { 0 };
-    bool hostDriven = false;
-    HostClockFollower hostClock;
-    double lastHostTempo = 0.0;
+    TransportFollower transport;  // under stateMutex
 
     std::atomic<int> heldSlot { -1 };
     std::atomic<double> heldSlotBeat { -1.0 };

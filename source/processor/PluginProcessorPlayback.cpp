@@ -9,42 +9,6 @@ namespace Korvu
 {
 namespace
 {
-    /** What the host's play head says about this block, read before taking the lock. */
-    struct HostTransport
-    {
-        bool hasPosition = false;
-        bool isPlaying = false;
-        std::optional<double> tempo;
-        std::optional<double> ppq;
-    };
-
-    HostTransport readHostTransport (juce::AudioPlayHead* playHead, double sampleRate)
-    {
-        HostTransport host;
-        if (playHead == nullptr)
-            return host;
-
-        const auto position = playHead->getPosition();
-        if (! position.hasValue())
-            return host;
-
-        host.hasPosition = true;
-        host.isPlaying = position->getIsPlaying();
-        if (const auto tempo = position->getBpm(); tempo.hasValue() && *tempo >= 20.0 && *tempo <= 999.0)
-            host.tempo = *tempo;
-
-        if (const auto ppq = position->getPpqPosition(); ppq.hasValue())
-        {
-            host.ppq = *ppq;
-        }
-        else if (const auto samples = position->getTimeInSamples(); samples.hasValue() && host.tempo.has_value() && sampleRate > 0.0)
-        {
-            // Some hosts' LV2 positions carry a time in samples but no PPQ.
-            host.ppq = (double) *samples / sampleRate * *host.tempo / 60.0;
-        }
-        return host;
-    }
-
     double wrapIntoPhrase (double position, double phraseLength)
     {
         double wrapped = std::fmod (position, phraseLength);
@@ -422,78 +386,25 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         return;
 
     const bool syncToHost = isHostSyncEnabled() && wrapperType != wrapperType_Standalone;
-    const auto host = syncToHost ? readHostTransport (getPlayHead(), sampleRate) : HostTransport {};
+    const auto host = syncToHost ? HostTransport::read (getPlayHead(), sampleRate) : HostTransport {};
 
     generatedMidi.clear();
     {
         const std::lock_guard<TimedMutex> lock (stateMutex);
 
-        double tempo = getBpm();
-        bool run = playing.load();
-        bool hostRunning = false;
-        std::optional<double> hostBeat;
-
-        if (syncToHost && host.hasPosition)
-        {
-            if (host.tempo.has_value())
-            {
-                // Timing follows the host at once; the performance is
-                // re-rendered at the new tempo on the message thread.
-                tempo = lastHostTempo = *host.tempo;
-                if (std::abs (tempo - getBpm()) > 0.01)
-                    hostTempoSeen.store (tempo);
-            }
-            if (host.isPlaying && host.ppq.has_value())
-            {
-                hostBeat = host.ppq;
-                hostDriven = true;
-                playing.store (true);
-                run = hostRunning = true;
-            }
-            if (! host.isPlaying && hostDriven)
-            {
-                hostDriven = false;
-                playing.store (false);
-                run = false;
-                flushAllPending = true;
-            }
-        }
-        else if (syncToHost && hostDriven)
-        {
-            // A block without a position while the host plays: keep going on
-            // our own clock, at the host's last tempo.
-            hostRunning = run;
-            if (lastHostTempo > 0.0)
-                tempo = lastHostTempo;
-        }
-        else if (! isHostSyncEnabled() && hostDriven)
-        {
-            hostDriven = false;
-            playing.store (false);
-            run = false;
+        const auto transportStep = transport.follow (host, syncToHost, getBpm(), playing.load(), numSamples, sampleRate);
+        if (transportStep.hostTempo.has_value())
+            hostTempoSeen.store (*transportStep.hostTempo);  // re-rendered at it on the message thread
+        if (transportStep.playing.has_value())
+            playing.store (*transportStep.playing);
+        if (transportStep.flush)
             flushAllPending = true;
-        }
+        const bool run = transportStep.run;
+        const bool hostRunning = transportStep.hostRunning;
 
-        const double samplesPerBeat = 60.0 * sampleRate / tempo;
+        const double samplesPerBeat = 60.0 * sampleRate / transportStep.tempo;
         RecordingBlock recording { recordingState.load(), numSamples, samplesPerBeat, -1 };
         BlockContext block { numSamples, samplesPerBeat, numSamples / samplesPerBeat };
-
-        HostClockFollower::Block clock;
-        if (hostBeat.has_value())
-        {
-            clock = hostClock.follow (*hostBeat, numSamples, samplesPerBeat, sampleRate);
-            // A loop or a locate: what sounded belongs to the old place.
-            if (clock.step == HostClockFollower::Step::relocate)
-                flushAllPending = true;
-        }
-        else if (hostRunning)
-        {
-            hostClock.advanceWithoutPosition (numSamples, samplesPerBeat);
-        }
-        else
-        {
-            hostClock.reset();
-        }
 
         // Notes arriving on the MIDI input join a live take too, except those
         // that play slots: what they play joins it instead.
@@ -521,8 +432,8 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
         if (run && ! events.empty())
         {
-            if (hostBeat.has_value())
-                playheadBeat = renderHostBlockLocked (block, clock);
+            if (transportStep.clock.has_value())
+                playheadBeat = renderHostBlockLocked (block, *transportStep.clock);
             else
                 playheadBeat = renderPhraseLocked (block, playheadBeat, block.blockBeats, 0.0, hostRunning);
             displayBeat.store (playheadBeat);
@@ -570,7 +481,7 @@ void KorvuAudioProcessor::triggerPlayFromSlot (int slot)
 
     // While the host drives playback, the host's position decides what plays:
     // a queued jump could never happen, so none is queued.
-    if (hostDriven)
+    if (transport.isHostDriven())
         return;
 
     if (playing.load())
@@ -593,9 +504,8 @@ void KorvuAudioProcessor::setHostSyncEnabled (bool enabled)
         return;
 
     const std::lock_guard<TimedMutex> lock (stateMutex);
-    if (hostDriven)
+    if (transport.releaseHost())
     {
-        hostDriven = false;
         playing.store (false);
         flushAllPending = true;
         highlightedSlot.store (-1);

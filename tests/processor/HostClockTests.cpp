@@ -1,7 +1,5 @@
 #include "NoteStreamCheck.h"
 
-#include "processor/HostClockFollower.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
@@ -15,64 +13,6 @@ namespace
 constexpr double kRate = 48000.0;
 
 double samplesPerBeatAt (double bpm) { return 60.0 * kRate / bpm; }
-
-//==============================================================================
-struct FollowCase
-{
-    const char* what;
-    double driftSamples;  // the host's position against where the last block ended
-    HostClockFollower::Step step;
-};
-
-class HostClockFollowing : public testing::TestWithParam<FollowCase>
-{
-};
-
-TEST_P (HostClockFollowing, TellsJitterAndSkippedCyclesFromRelocations)
-{
-    // 120 bpm at 48 kHz, 512-sample blocks: the tolerance is 3 ms (144 samples),
-    // the skip limit 4096 samples.
-    const double spb = samplesPerBeatAt (120.0);
-    HostClockFollower follower;
-    EXPECT_EQ (follower.follow (10.0, 512, spb, kRate).step, HostClockFollower::Step::start);
-
-    const double expected = 10.0 + 512.0 / spb;
-    const double hostBeat = expected + GetParam().driftSamples / spb;
-    const auto block = follower.follow (hostBeat, 512, spb, kRate);
-    EXPECT_EQ (block.step, GetParam().step) << GetParam().what;
-    EXPECT_DOUBLE_EQ (block.origin, hostBeat);
-    EXPECT_DOUBLE_EQ (block.to, hostBeat + 512.0 / spb);
-
-    // Continuing blocks start where the last one ended: nothing skipped, nothing twice.
-    if (block.step == HostClockFollower::Step::resume || block.step == HostClockFollower::Step::catchUp)
-        EXPECT_DOUBLE_EQ (block.from, expected);
-    else
-        EXPECT_DOUBLE_EQ (block.from, hostBeat);
-}
-
-INSTANTIATE_TEST_SUITE_P (Drifts, HostClockFollowing,
-    testing::Values (FollowCase { "exact", 0.0, HostClockFollower::Step::resume },
-                     FollowCase { "one 1/1920 tick ahead", 12.5, HostClockFollower::Step::resume },
-                     FollowCase { "jitter behind", -8.0, HostClockFollower::Step::resume },
-                     FollowCase { "almost 3 ms behind", -140.0, HostClockFollower::Step::resume },
-                     FollowCase { "one skipped block", 512.0, HostClockFollower::Step::catchUp },
-                     FollowCase { "a long skip", 4000.0, HostClockFollower::Step::catchUp },
-                     FollowCase { "a locate forwards", 5000.0, HostClockFollower::Step::relocate },
-                     FollowCase { "a locate backwards", -200.0, HostClockFollower::Step::relocate },
-                     FollowCase { "a loop back a bar", -2.0 * 48000.0, HostClockFollower::Step::relocate }));
-
-TEST (HostClockFollower, StartsAfreshAfterAReset)
-{
-    const double spb = samplesPerBeatAt (90.0);
-    HostClockFollower follower;
-    follower.follow (0.0, 256, spb, kRate);
-    follower.reset();
-    EXPECT_EQ (follower.follow (0.0, 256, spb, kRate).step, HostClockFollower::Step::start);
-
-    // Blocks without a position move the expected position on by their length.
-    follower.advanceWithoutPosition (256, spb);
-    EXPECT_EQ (follower.follow (512.0 / spb, 256, spb, kRate).step, HostClockFollower::Step::resume);
-}
 
 //==============================================================================
 /** How a host reports its clock in one scenario. */

@@ -1,4 +1,4 @@
-#include "processor/HostClockFollower.h"
+#include "transport/HostClockFollower.h"
 
 #include <algorithm>
 
