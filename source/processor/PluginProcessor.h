@@ -5,6 +5,7 @@
 #include "phrase/PhraseEngine.h"
 #include "phrase/VoiceLeader.h"
 #include "analysis/AnalysisResult.h"
+#include "document/ProgressionHistory.h"
 #include "processor/BlockNoteQueue.h"
 #include "transport/TransportFollower.h"
 #include "processor/SlotTriggerKeys.h"
@@ -57,15 +58,6 @@ public:
         StemType stem = StemType::Chords;
     };
 
-    /** One entry of the undo history. */
-    struct HistorySnapshot
-    {
-        Timeline events;
-        int lengthBars = 8;
-        std::uint32_t seed = 1337;
-    };
-
-    static constexpr int kMaxHistoryEntries = 30;
     /** The seed of the phrase a new instance opens with. */
     static constexpr std::uint32_t kFirstPhraseSeed = 1337;
 
@@ -324,10 +316,10 @@ private:
     void rebuildScheduledMidiLocked (PreparedSchedule& prepared, bool flushSounding = true);
     /** Swaps in a new progression (and its schedule); the old data is left in the arguments. */
     void installProgressionLocked (Timeline& timeline, PreparedSchedule& prepared);
+    ProgressionHistory::Snapshot currentHistorySnapshot() const;
     void pushHistorySnapshot();
     /** A history whose only entry is the current progression (after a restore). */
     void startNewHistory();
-    void recordUnsavedChanges();
     /** Every setting from a saved state, clamped to its range; a missing one takes its
         default. Keeping the session's wiring leaves host sync and the MIDI channels as they are. */
     void applySettingsFrom (const juce::ValueTree& state, bool keepSessionWiring);
@@ -349,7 +341,7 @@ private:
     void recordNoteOff (RecordingBlock& block, int pitch, int sample);
     void recordIncomingMidi (RecordingBlock& block, const juce::MidiBuffer& midi);
     void advanceRecordingClock (const RecordingBlock& block);
-    void restoreHistoryEntry (int index);
+    void restoreHistoryEntry (ProgressionHistory::Snapshot entry);
     void rebuildSchedule (bool flushSounding = true);
     void applyTempo (double value, bool flushSounding);
     void timerCallback() override;
@@ -419,8 +411,7 @@ private:
     Timeline events;
     std::vector<PerformedNote> performedNotes;
     std::vector<ScheduledNoteEvent> scheduledEvents;
-    std::vector<HistorySnapshot> history;
-    int historyIndex = -1;
+    ProgressionHistory history;
     std::uint32_t currentSeed = 1337;
 
     HarmonyEngine harmonyEngine;

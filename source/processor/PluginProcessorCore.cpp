@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "phrase/TimelineEdits.h"
 
 
 namespace Korvu
@@ -28,7 +29,6 @@ KorvuAudioProcessor::KorvuAudioProcessor (oskel::UpdateService::Settings updateS
     for (const auto& setting : Settings::table())
         settingValues[(std::size_t) setting.id].store (Settings::clamp (setting, setting.defaultValue));
 
-    history.reserve (kMaxHistoryEntries + 1);
     auditionNotes.reserve (16);
 
     previewSynth.setPreset (getInstrumentPreset());
@@ -369,69 +369,14 @@ void KorvuAudioProcessor::setLengthBars (int bars)
         return;
 
     const auto params = gatherParams (0);
-    const double newEnd = newLength * 4.0;
-    auto timeline = events;
-
-    if (timeline.empty())
+    const auto fillNewBars = [this, &params] (Timeline skeleton, bool layOutNewBars)
     {
-        timeline = composePhrase ({}, params);
-    }
-    else
-    {
-        const double oldEnd = timeline.back().getEndBeat();
-        if (oldEnd - 0.01 > newEnd)
-        {
-            // Shorter: keep what starts before the new end and cut the last slot to it.
-            Timeline kept;
-            for (auto& slot : timeline)
-                if (slot.startBeat < newEnd - 0.1)
-                    kept.push_back (std::move (slot));
-            // A phrase always keeps at least its first slot, stretched from the start.
-            if (kept.empty())
-            {
-                kept.push_back (std::move (timeline.front()));
-                kept.back().startBeat = 0.0;
-            }
-            for (auto& slot : kept)
-                if (slot.getEndBeat() > newEnd)
-                    slot.lengthBeats = newEnd - slot.startBeat;
-            kept.back().lengthBeats = newEnd - kept.back().startBeat;
-            timeline = std::move (kept);
-        }
-        else if (newEnd > oldEnd + 0.01)
-        {
-            // Longer: the existing slots keep their chords (locked for the
-            // generation); only the new bars get fresh slots.
-            std::vector<bool> wasLocked;
-            for (auto& slot : timeline)
-            {
-                wasLocked.push_back (slot.locked);
-                slot.locked = true;
-            }
-
-            if (newLength == oldLength + 1)
-            {
-                ChordEvent added;
-                added.startBeat = oldEnd;
-                added.lengthBeats = newEnd - oldEnd;
-                timeline.push_back (added);
-            }
-            else
-            {
-                timeline = phraseEngine.buildRhythmTimeline (timeline, params);
-            }
-
-            harmonyEngine.populateHarmony (timeline, params);
-            timeline = voiceAndHumanise (std::move (timeline), params);
-
-            for (size_t i = 0; i < timeline.size() && i < wasLocked.size(); ++i)
-                timeline[i].locked = wasLocked[i];
-        }
-    }
-
-    for (size_t i = 0; i < timeline.size(); ++i)
-        timeline[i].index = (int) i;
-
+        if (layOutNewBars)
+            return composePhrase (skeleton, params);
+        harmonyEngine.populateHarmony (skeleton, params);
+        return voiceAndHumanise (std::move (skeleton), params);
+    };
+    auto timeline = TimelineEdits::resizedToLength (events, oldLength, newLength, fillNewBars);
     auto schedule = prepareSchedule (timeline, currentSeed);
 
     {
