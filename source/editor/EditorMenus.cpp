@@ -2,7 +2,7 @@
 
 #include "app/WindowStyle.h"
 #include "editor/WindowScale.h"
-#include "export/ExportContent.h"
+#include "processor/ExportContent.h"
 #include "export/MidiExportFlow.h"
 #include "export/MidiExporter.h"
 

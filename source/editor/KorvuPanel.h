@@ -2,7 +2,7 @@
 
 #include "editor/ChordNameFit.h"
 #include "editor/AudioOutputNotice.h"
-#include "export/MidiDragHandleComponent.h"
+#include "editor/MidiDragHandleComponent.h"
 #include "processor/PluginProcessor.h"
 #include "theme/OskelLookAndFeel.h"
 #include "theme/PopupMenus.h"

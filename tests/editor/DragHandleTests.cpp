@@ -1,6 +1,6 @@
 #include "EditorFixture.h"
 
-#include "export/MidiDragHandleComponent.h"
+#include "editor/MidiDragHandleComponent.h"
 
 using namespace Korvu;
 

@@ -4,7 +4,7 @@
 #include "PhraseReport.h"
 
 #include "analysis/ProgressionAnalyzer.h"
-#include "export/ExportContent.h"
+#include "processor/ExportContent.h"
 #include "export/MidiExporter.h"
 
 #include <iostream>

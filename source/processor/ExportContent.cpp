@@ -1,4 +1,4 @@
-#include "export/ExportContent.h"
+#include "processor/ExportContent.h"
 
 #include "processor/PluginProcessor.h"
 

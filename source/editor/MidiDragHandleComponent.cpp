@@ -1,6 +1,6 @@
-#include "export/MidiDragHandleComponent.h"
+#include "editor/MidiDragHandleComponent.h"
 
-#include "export/ExportContent.h"
+#include "processor/ExportContent.h"
 #include "export/MidiExporter.h"
 #include "theme/Theme.h"
 
