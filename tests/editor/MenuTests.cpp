@@ -35,13 +35,11 @@ std::vector<Entry> entriesOf (const juce::PopupMenu& menu)
 class SettingsMenuTest : public KorvuTest::EditorFixture
 {
 protected:
-    oskel::UpdateService& updates() { return processor.getUpdateService(); }
-
     /** What another instance (or an earlier session) left in the state file. */
     void rememberState (const juce::String& json)
     {
-        ASSERT_TRUE (updates().getUpdateStateFile().replaceWithText (json));
-        updates().reloadFromDisk();
+        ASSERT_TRUE (updates.service().getUpdateStateFile().replaceWithText (json));
+        updates.service().reloadFromDisk();
     }
 
     juce::Colour pixelOfEditorAt (juce::Point<int> position)
@@ -159,14 +157,14 @@ TEST_F (SettingsMenuTest, AutomaticCheckToggleIsSavedForTheNextSession)
     rememberState (R"({"auto_check_updates": false})");
 
     editor->handleSettingsResult (25);
-    EXPECT_TRUE (updates().getAutoCheckUpdates());
-    EXPECT_TRUE ((bool) juce::JSON::parse (updates().getUpdateStateFile()).getProperty ("auto_check_updates", false));
+    EXPECT_TRUE (updates.service().getAutoCheckUpdates());
+    EXPECT_TRUE ((bool) juce::JSON::parse (updates.service().getUpdateStateFile()).getProperty ("auto_check_updates", false));
 
     editor->handleSettingsResult (25);
-    EXPECT_FALSE (updates().getAutoCheckUpdates());
-    EXPECT_FALSE ((bool) juce::JSON::parse (updates().getUpdateStateFile()).getProperty ("auto_check_updates", true));
+    EXPECT_FALSE (updates.service().getAutoCheckUpdates());
+    EXPECT_FALSE ((bool) juce::JSON::parse (updates.service().getUpdateStateFile()).getProperty ("auto_check_updates", true));
 
-    ASSERT_TRUE (KorvuTest::pumpMessagesUntil ([&] { return ! updates().isBackgroundRefreshRunning(); }));
+    ASSERT_TRUE (KorvuTest::pumpMessagesUntil ([&] { return ! updates.service().isBackgroundRefreshRunning(); }));
 }
 
 TEST_F (SettingsMenuTest, InstallEntryOpensTheCardWhichTakesTheKeysFromTheEditor)
