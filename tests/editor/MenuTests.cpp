@@ -106,6 +106,26 @@ TEST_F (SettingsMenuTest, AKnownUpdateIsOfferedAtTheTopAndInPlaceOfTheCheck)
     EXPECT_EQ (entriesOf (editor->buildSettingsMenu()), expected);
 }
 
+TEST_F (SettingsMenuTest, EveryWindowSharesOneUpdateCheckerThatOutlivesTheWindow)
+{
+    // Known to the checker only, not on disk: a window with a checker of its
+    // own (or one made again after the last window closed) would not know it.
+    rememberState (R"({"latest_version": "1.2.0", "latest_build": 40})");
+    ASSERT_TRUE (updates.service().getUpdateStateFile().deleteFile());
+
+    editor = nullptr;
+    pluginEditor.reset();
+
+    Korvu::KorvuAudioProcessor otherInstance;
+    for (auto* instance : { &processor, &otherInstance })
+    {
+        Korvu::KorvuAudioProcessorEditor window (*instance);
+        const auto entries = entriesOf (window.getPanel().buildSettingsMenu());
+        ASSERT_FALSE (entries.empty());
+        EXPECT_EQ (entries.front(), (Entry { 20, "Update Available: Korvu v1.2.0 (Build 40) - Install Update..." }));
+    }
+}
+
 TEST_F (SettingsMenuTest, EachStemCanBeSentOnItsOwnChannel)
 {
     const auto findSubMenu = [] (const juce::PopupMenu& menu, const juce::String& prefix) -> const juce::PopupMenu*
