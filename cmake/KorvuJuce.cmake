@@ -12,7 +12,8 @@ target_link_libraries(korvu_juce
     PUBLIC
         juce::juce_recommended_config_flags)
 
-target_compile_options(korvu_juce PUBLIC -ffp-contract=off)
+# Set in KorvuCompileOptions.cmake; empty for a compiler it does not know.
+target_compile_options(korvu_juce PUBLIC ${KORVU_NO_FP_CONTRACTION})
 
 # Debian's juce_graphics uses the system's image and compression libraries
 # without declaring them.

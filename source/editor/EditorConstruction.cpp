@@ -17,13 +17,14 @@ namespace
 
 const char* const KorvuPanel::kRecordTooltip = "Record Live MIDI Performance (starts on first key/chord played; drag out when done)";
 
-KorvuPanel::KorvuPanel (KorvuAudioProcessor& p)
+KorvuPanel::KorvuPanel (KorvuAudioProcessor& p, oskel::UpdateService& updates)
     : processor (p),
+      updateService (updates),
       dragAllHandle (p, StemType::All, "DRAG MIDI", theme::accentAmber, false),
       dragChordsHandle (p, StemType::Chords, "CHORDS", theme::stemChords, true),
       dragBassHandle (p, StemType::Bass, "BASS", theme::stemBass, true),
       dragToplineHandle (p, StemType::Topline, "TOP", theme::stemTopline, true),
-      updateOverlay (p.getUpdateService(), isStandalone (p))
+      updateOverlay (updates, isStandalone (p))
 {
     // Popup menus open inside this window, also in a host.
     lookAndFeel.setMenuParent (this);

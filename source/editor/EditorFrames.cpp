@@ -30,7 +30,7 @@ std::uint64_t KorvuPanel::getPaintedStateSignature() const
         (std::int64_t) processor.getEnergyArc(),
         processor.preferFlatsForCurrentKey(),
         processor.hasTake(),
-        processor.getUpdateService().isUpdateAvailable(),
+        updateService.isUpdateAvailable(),
         updateOverlay.isVisible(),
         recordLayoutActive,
         (std::int64_t) processor.getSetting (SettingId::slotTriggers),  // the key caps

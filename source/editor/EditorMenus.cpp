@@ -59,7 +59,7 @@ namespace
 //==============================================================================
 juce::PopupMenu KorvuPanel::buildSettingsMenu()
 {
-    auto& updates = processor.getUpdateService();
+    auto& updates = updateService;
 
     juce::PopupMenu menu;
     menu.setLookAndFeel (&lookAndFeel);
@@ -187,7 +187,7 @@ void KorvuPanel::handleSettingsResult (int result)
         case installUpdate: updateOverlay.openInstallPrompt(); return;  // the card keeps the focus
         case checkForUpdates: updateOverlay.openAndCheck(); return;
         case autoCheckUpdates:
-            processor.getUpdateService().setAutoCheckUpdates (! processor.getUpdateService().getAutoCheckUpdates());
+            updateService.setAutoCheckUpdates (! updateService.getAutoCheckUpdates());
             repaintWholeWindow();
             break;
         case userGuide: juce::URL (kUserGuideUrl).launchInDefaultBrowser(); break;

@@ -107,7 +107,7 @@ void KorvuPanel::paintBackdrop (juce::Graphics& g)
 
 void KorvuPanel::paintOverChildren (juce::Graphics& g)
 {
-    if (! processor.getUpdateService().isUpdateAvailable() || updateOverlay.isVisible())
+    if (! updateService.isUpdateAvailable() || updateOverlay.isVisible())
         return;
 
     // A dot on the gear says a newer release is waiting.

@@ -57,7 +57,8 @@ public:
         FittedChordName name;                        // as much of the chord's name as the card has room for
     };
 
-    explicit KorvuPanel (KorvuAudioProcessor& processor);
+    /** Shows this processor, and the update checker the window shares with every other. */
+    KorvuPanel (KorvuAudioProcessor& processor, oskel::UpdateService& updateService);
     ~KorvuPanel() override;
 
     //==============================================================================
@@ -246,6 +247,7 @@ private:
 
     //==============================================================================
     KorvuAudioProcessor& processor;
+    oskel::UpdateService& updateService;
     theme::OskelLookAndFeel lookAndFeel;
 
     juce::Rectangle<int> headerBounds;

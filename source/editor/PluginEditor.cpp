@@ -14,9 +14,10 @@ namespace
 
 KorvuAudioProcessorEditor::KorvuAudioProcessorEditor (KorvuAudioProcessor& p)
     : AudioProcessorEditor (p),
-      panel (p),
+      updateService (oskel::SharedUpdateService::get()),
+      panel (p, updateService),
       // The user's own settings folder, where the update checker keeps its files too.
-      rememberedScale (p.getUpdateService().getDataFolder())
+      rememberedScale (updateService.getDataFolder())
 {
     addAndMakeVisible (panel);
     panel.getWindowScale = [this] { return windowScale; };

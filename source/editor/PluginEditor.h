@@ -2,6 +2,7 @@
 
 #include "editor/KorvuPanel.h"
 #include "editor/WindowScale.h"
+#include "update/SharedUpdateService.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -30,7 +31,16 @@ public:
 
     KorvuPanel& getPanel() noexcept { return panel; }
 
+    /**
+        For a window the user sees: starts the update checker the first time
+        (it reads its saved state and, when the user lets it, asks once for a
+        newer release). Hosts scan and render plug-ins without opening them,
+        and tools draw the window off screen; neither calls this.
+    */
+    void beginUpdateChecks() { updateService.beginDeferredStartup(); }
+
 private:
+    oskel::UpdateService& updateService;
     KorvuPanel panel;
     WindowScale rememberedScale;
     float windowScale = 1.0f;

@@ -16,7 +16,6 @@
 #include "processor/TimedMutex.h"
 #include "sound/PreviewSynth.h"
 #include "sound/SpaceEffect.h"
-#include "update/UpdateService.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -62,8 +61,6 @@ public:
     static constexpr std::uint32_t kFirstPhraseSeed = 1337;
 
     KorvuAudioProcessor();
-    /** Where the update checker looks: tests point it at a temporary folder and a local address. */
-    KorvuAudioProcessor (oskel::UpdateService::Settings updateSettings, juce::File updateDataRoot);
     ~KorvuAudioProcessor() override;
 
     //==============================================================================
@@ -259,10 +256,6 @@ public:
     int getRecordedTakeBars() const;
 
     //==============================================================================
-    /** This instance's release checker; the window starts it. */
-    oskel::UpdateService& getUpdateService() noexcept { return updateService; }
-
-    //==============================================================================
     /** The longest time any operation has held the state lock, for the benchmarks. */
     double getLongestStateLockHoldMicroseconds() const noexcept { return stateMutex.getLongestHoldMicroseconds(); }
     void resetStateLockStatistics() noexcept { stateMutex.resetLongestHold(); }
@@ -386,10 +379,6 @@ private:
     static constexpr int kSettingsTimerMs = 15;  // host changes are heard within a block or two
 
     //==============================================================================
-    // First, so it outlives everything that might ask it something. It stays
-    // off disk and network until the first window opens (createEditor).
-    oskel::UpdateService updateService;
-
     SettingParameters hostParameters;
 
     // Every setting, by SettingId; the table says what each holds.

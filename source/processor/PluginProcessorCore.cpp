@@ -17,13 +17,7 @@ namespace
 } // namespace
 
 KorvuAudioProcessor::KorvuAudioProcessor()
-    : KorvuAudioProcessor (oskel::UpdateService::Settings::defaults(), {})
-{
-}
-
-KorvuAudioProcessor::KorvuAudioProcessor (oskel::UpdateService::Settings updateSettings, juce::File updateDataRoot)
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      updateService (std::move (updateSettings), std::move (updateDataRoot), oskel::UpdateService::StartupRefresh::deferred),
       hostParameters (*this, [this] (SettingId id, double value) { hostParameterChanged (id, value); })
 {
     for (const auto& setting : Settings::table())
@@ -47,8 +41,9 @@ juce::AudioProcessorEditor* KorvuAudioProcessor::createEditor()
 {
     // Hosts scan and render plug-ins without opening them; only a window the
     // user sees needs to know about updates.
-    updateService.beginDeferredStartup();
-    return new KorvuAudioProcessorEditor (*this);
+    auto* editor = new KorvuAudioProcessorEditor (*this);
+    editor->beginUpdateChecks();
+    return editor;
 }
 
 bool KorvuAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

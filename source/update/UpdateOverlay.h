@@ -16,7 +16,7 @@ namespace Korvu
 
     It covers the whole editor with a dark veil and shows a centred card
     whose body and up to three buttons depend on the state. It only drives
-    the processor's UpdateService and shows its results: hiding the panel
+    the shared UpdateService and shows its results: hiding the panel
     never stops the service's work, so a running download goes on and
     reopening shows its progress.
 

@@ -80,8 +80,8 @@ UpdateService::UpdateService (Settings settingsToUse, juce::File dataRoot, Start
                                                     : dataRoot),
       downloadPageUrl (settings.websiteUrl)
 {
-    downloadWorker = std::make_unique<InstallerDownloadWorker> (*this);
-    checkWorker = std::make_unique<UpdateCheckWorker> (*this);
+    downloadWorker = std::make_unique<RequestWorker<DownloadJob>> (*this);
+    checkWorker = std::make_unique<RequestWorker<CheckJob>> (*this);
     backgroundThread = std::make_unique<BackgroundRefreshThread> (*this);
 
     if (startupRefresh == StartupRefresh::deferred)

@@ -24,9 +24,9 @@ class CancellableGet;
     checking its SHA-512 when the manifest gives one.
 
     Threads: the public operations run on the message thread. Three threads
-    of the service do the network work: a background refresh (silent), an
-    UpdateCheckWorker (a check the user asked for) and an
-    InstallerDownloadWorker. Their callbacks are posted to the message thread
+    of the service do the network work: a background refresh (silent), a
+    worker for the checks the user asks for and one for the installer
+    download. Their callbacks are posted to the message thread
     with juce::MessageManager::callAsync, at most once per request; a new
     request replaces a callback that has not been called yet, and callbacks
     still pending when the service is destroyed are dropped. The release
@@ -197,9 +197,12 @@ public:
     void loadUpdateStateFromDisk();
 
 private:
+    class NetworkThread;
     class BackgroundRefreshThread;
-    class UpdateCheckWorker;
-    class InstallerDownloadWorker;
+    template <typename Job>
+    class RequestWorker;
+    struct CheckJob;
+    struct DownloadJob;
 
     struct InstallerChoice
     {
@@ -242,8 +245,8 @@ private:
     std::atomic<std::int64_t> totalBytes { 0 };
     std::atomic<std::int64_t> stateRevision { 1 };
 
-    std::unique_ptr<InstallerDownloadWorker> downloadWorker;
-    std::unique_ptr<UpdateCheckWorker> checkWorker;
+    std::unique_ptr<RequestWorker<DownloadJob>> downloadWorker;
+    std::unique_ptr<RequestWorker<CheckJob>> checkWorker;
     std::unique_ptr<BackgroundRefreshThread> backgroundThread;
 
     JUCE_DECLARE_NON_COPYABLE (UpdateService)

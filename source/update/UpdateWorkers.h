@@ -44,15 +44,40 @@ private:
 };
 
 /**
-    The three threads of the update service. Each aborts its network request
-    as soon as it is asked to exit (a Thread::Listener on itself), so stopping
-    one never waits for a network time-out, and the force-kill that follows a
-    missed stop time-out is not reached in practice.
+    A thread of the update service that talks to the network. It aborts its
+    request as soon as it is asked to exit (a Thread::Listener on itself), so
+    stopping it never waits for a network time-out, and the force-kill that
+    follows a missed stop time-out is not reached in practice.
+
+    Whoever derives from it stops the thread in its own destructor, while
+    what run() uses still exists.
 */
+class UpdateService::NetworkThread : public juce::Thread,
+                                     private juce::Thread::Listener
+{
+public:
+    // What stopThread waits before it kills the thread by force, which would
+    // leave its locks and files in whatever state they were. The longer of
+    // the values the workers once used: a download told to stop may still be
+    // closing and removing its part file when the request is aborted.
+    static constexpr int kRestartTimeoutMs = 2000;   // a newer request replaces a running one
+    static constexpr int kShutdownTimeoutMs = 3000;  // the service goes away
+
+protected:
+    explicit NetworkThread (const juce::String& name);
+    ~NetworkThread() override;
+
+    /** Starts run() on a fresh connection. */
+    void startRequest();
+
+    CancellableGet connection;
+
+private:
+    void exitSignalSent() override;
+};
 
 /** The silent automatic check. */
-class UpdateService::BackgroundRefreshThread final : public juce::Thread,
-                                                     private juce::Thread::Listener
+class UpdateService::BackgroundRefreshThread final : public NetworkThread
 {
 public:
     explicit BackgroundRefreshThread (UpdateService& owner);
@@ -63,48 +88,92 @@ public:
 
 private:
     void run() override;
-    void exitSignalSent() override;
 
     UpdateService& service;
-    CancellableGet connection;
 };
 
-/** A check the user asked for, reported through a callback. */
-class UpdateService::UpdateCheckWorker final : public juce::Thread,
-                                               private juce::Thread::Listener
+/**
+    Runs one request the user asked for at a time and reports its result
+    through a callback; a newer request stops the running one first.
+
+    Job says what the request is:
+    - Job::Result, the result handed to the callback;
+    - Job::kThreadName;
+    - Job::begin (service), on the message thread before the thread starts;
+    - Job::run (service, connection, thread), on the worker's thread;
+    - Job::finish (service, result), on the worker's thread once run() returns;
+    - Job::kReportsStoppedRequests: whether a request stopped by a newer one
+      or by the service's end still reaches its callback.
+*/
+template <typename Job>
+class UpdateService::RequestWorker final : public NetworkThread
 {
 public:
-    explicit UpdateCheckWorker (UpdateService& owner);
-    ~UpdateCheckWorker() override;
+    using Result = typename Job::Result;
 
-    void trigger (std::function<void (UpdateCheckResult)> onFinished);
+    explicit RequestWorker (UpdateService& owner) : NetworkThread (Job::kThreadName), service (owner) {}
+
+    ~RequestWorker() override
+    {
+        callback.drop();
+        stopThread (kShutdownTimeoutMs);
+    }
+
+    void trigger (std::function<void (Result)> onFinished)
+    {
+        stopThread (kRestartTimeoutMs);
+        callback.set (std::move (onFinished));
+
+        Job::begin (service);
+        ++service.stateRevision;
+        startRequest();
+    }
 
 private:
-    void run() override;
-    void exitSignalSent() override;
+    void run() override
+    {
+        const auto result = Job::run (service, connection, *this);
+        connection.close();
+
+        Job::finish (service, result);
+        ++service.stateRevision;
+
+        if (threadShouldExit() && ! Job::kReportsStoppedRequests)
+            callback.drop();
+        else
+            callback.post (result);
+    }
 
     UpdateService& service;
-    CancellableGet connection;
-    PendingCallback<UpdateCheckResult> callback;
+    PendingCallback<Result> callback;
 };
 
-/** The installer download, reported through a callback. */
-class UpdateService::InstallerDownloadWorker final : public juce::Thread,
-                                                     private juce::Thread::Listener
+/** A check the user asked for. */
+struct UpdateService::CheckJob
 {
-public:
-    explicit InstallerDownloadWorker (UpdateService& owner);
-    ~InstallerDownloadWorker() override;
+    using Result = UpdateCheckResult;
+    static constexpr const char* kThreadName = "OskelUpdateCheck";
+    // A check is only stopped by a newer request or by the service going
+    // away; its failure would then be an artefact of the stop, so its
+    // callback is dropped (the newer request's callback replaces it).
+    static constexpr bool kReportsStoppedRequests = false;
 
-    void trigger (std::function<void (InstallerDownloadResult)> onFinished);
+    static void begin (UpdateService& service);
+    static Result run (UpdateService& service, CancellableGet& connection, const juce::Thread& thread);
+    static void finish (UpdateService& service, const Result& result);
+};
 
-private:
-    void run() override;
-    void exitSignalSent() override;
+/** The installer download. */
+struct UpdateService::DownloadJob
+{
+    using Result = InstallerDownloadResult;
+    static constexpr const char* kThreadName = "OskelUpdateDownloader";
+    // A stopped download reports itself cancelled, to whoever started it.
+    static constexpr bool kReportsStoppedRequests = true;
 
-    UpdateService& service;
-    CancellableGet connection;
-    PendingCallback<InstallerDownloadResult> callback;
+    static void begin (UpdateService& service);
+    static Result run (UpdateService& service, CancellableGet& connection, const juce::Thread& thread);
+    static void finish (UpdateService& service, const Result& result);
 };
 
 } // namespace oskel

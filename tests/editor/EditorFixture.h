@@ -13,9 +13,8 @@ class EditorFixture : public ::testing::Test
 {
 protected:
     juce::ScopedJuceInitialiser_GUI gui;
-    // The update checker keeps its files here and can reach no server.
-    KorvuTest::ScopedTempFolder updateDataRoot;
-    Korvu::KorvuAudioProcessor processor { KorvuTest::unreachableSettings(), updateDataRoot.get() };
+    KorvuTest::IsolatedSharedUpdates updates;
+    Korvu::KorvuAudioProcessor processor;
     std::unique_ptr<Korvu::KorvuAudioProcessorEditor> pluginEditor;
     Korvu::KorvuPanel* editor = nullptr;  // what the window shows, at the layout's own size
 

@@ -112,7 +112,7 @@ protected:
     {
         if (standalone)
             juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
-        processor = std::make_unique<KorvuAudioProcessor> (KorvuTest::unreachableSettings(), updateDataRoot.get());
+        processor = std::make_unique<KorvuAudioProcessor>();
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     }
 
@@ -243,7 +243,8 @@ protected:
     }
 
     juce::ScopedJuceInitialiser_GUI gui;
-    KorvuTest::ScopedTempFolder updateDataRoot, exportFolder;
+    KorvuTest::IsolatedSharedUpdates updates;
+    KorvuTest::ScopedTempFolder exportFolder;
     std::unique_ptr<KorvuAudioProcessor> processor;
     std::unique_ptr<KorvuAudioProcessorEditor> pluginEditor;
     KorvuPanel* editor = nullptr;
@@ -517,7 +518,7 @@ TEST_F (EditorOnScreen, NewProgressionAsksFirstThenStartsOverInTheWindowToo)
     ASSERT_TRUE (clickButton (*question, "New Progression"));
     EXPECT_TRUE (waitUntilNoModalWindow());
 
-    KorvuAudioProcessor fresh (KorvuTest::unreachableSettings(), updateDataRoot.get());
+    KorvuAudioProcessor fresh;
     fresh.setStemChannel (StemType::Bass, 5);
     juce::MemoryBlock expected;
     fresh.getStateInformation (expected);

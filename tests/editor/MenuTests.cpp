@@ -35,13 +35,11 @@ std::vector<Entry> entriesOf (const juce::PopupMenu& menu)
 class SettingsMenuTest : public KorvuTest::EditorFixture
 {
 protected:
-    oskel::UpdateService& updates() { return processor.getUpdateService(); }
-
     /** What another instance (or an earlier session) left in the state file. */
     void rememberState (const juce::String& json)
     {
-        ASSERT_TRUE (updates().getUpdateStateFile().replaceWithText (json));
-        updates().reloadFromDisk();
+        ASSERT_TRUE (updates.service().getUpdateStateFile().replaceWithText (json));
+        updates.service().reloadFromDisk();
     }
 
     juce::Colour pixelOfEditorAt (juce::Point<int> position)
@@ -108,6 +106,26 @@ TEST_F (SettingsMenuTest, AKnownUpdateIsOfferedAtTheTopAndInPlaceOfTheCheck)
     EXPECT_EQ (entriesOf (editor->buildSettingsMenu()), expected);
 }
 
+TEST_F (SettingsMenuTest, EveryWindowSharesOneUpdateCheckerThatOutlivesTheWindow)
+{
+    // Known to the checker only, not on disk: a window with a checker of its
+    // own (or one made again after the last window closed) would not know it.
+    rememberState (R"({"latest_version": "1.2.0", "latest_build": 40})");
+    ASSERT_TRUE (updates.service().getUpdateStateFile().deleteFile());
+
+    editor = nullptr;
+    pluginEditor.reset();
+
+    Korvu::KorvuAudioProcessor otherInstance;
+    for (auto* instance : { &processor, &otherInstance })
+    {
+        Korvu::KorvuAudioProcessorEditor window (*instance);
+        const auto entries = entriesOf (window.getPanel().buildSettingsMenu());
+        ASSERT_FALSE (entries.empty());
+        EXPECT_EQ (entries.front(), (Entry { 20, "Update Available: Korvu v1.2.0 (Build 40) - Install Update..." }));
+    }
+}
+
 TEST_F (SettingsMenuTest, EachStemCanBeSentOnItsOwnChannel)
 {
     const auto findSubMenu = [] (const juce::PopupMenu& menu, const juce::String& prefix) -> const juce::PopupMenu*
@@ -159,14 +177,14 @@ TEST_F (SettingsMenuTest, AutomaticCheckToggleIsSavedForTheNextSession)
     rememberState (R"({"auto_check_updates": false})");
 
     editor->handleSettingsResult (25);
-    EXPECT_TRUE (updates().getAutoCheckUpdates());
-    EXPECT_TRUE ((bool) juce::JSON::parse (updates().getUpdateStateFile()).getProperty ("auto_check_updates", false));
+    EXPECT_TRUE (updates.service().getAutoCheckUpdates());
+    EXPECT_TRUE ((bool) juce::JSON::parse (updates.service().getUpdateStateFile()).getProperty ("auto_check_updates", false));
 
     editor->handleSettingsResult (25);
-    EXPECT_FALSE (updates().getAutoCheckUpdates());
-    EXPECT_FALSE ((bool) juce::JSON::parse (updates().getUpdateStateFile()).getProperty ("auto_check_updates", true));
+    EXPECT_FALSE (updates.service().getAutoCheckUpdates());
+    EXPECT_FALSE ((bool) juce::JSON::parse (updates.service().getUpdateStateFile()).getProperty ("auto_check_updates", true));
 
-    ASSERT_TRUE (KorvuTest::pumpMessagesUntil ([&] { return ! updates().isBackgroundRefreshRunning(); }));
+    ASSERT_TRUE (KorvuTest::pumpMessagesUntil ([&] { return ! updates.service().isBackgroundRefreshRunning(); }));
 }
 
 TEST_F (SettingsMenuTest, InstallEntryOpensTheCardWhichTakesTheKeysFromTheEditor)

@@ -127,7 +127,7 @@ TEST_F (WindowSize, TheChosenSizeIsRememberedForTheNextWindow)
     EXPECT_EQ (tickedSize(), "") << "110 % is none of the menu's sizes";
 
     // Nonsense in the file opens the window at 100 %.
-    ASSERT_TRUE (processor.getUpdateService().getDataFolder().getChildFile ("Window.settings").replaceWithText ("<x>"));
+    ASSERT_TRUE (updates.service().getDataFolder().getChildFile ("Window.settings").replaceWithText ("<x>"));
     reopen();
     EXPECT_EQ (pluginEditor->getWidth(), 1140);
 }

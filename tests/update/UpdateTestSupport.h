@@ -2,7 +2,10 @@
 
 #include "LoopbackHttpServer.h"
 #include "TestFiles.h"
+#include "update/SharedUpdateService.h"
 #include "update/UpdateService.h"
+
+#include <gtest/gtest.h>
 
 #include <juce_events/juce_events.h>
 
@@ -102,6 +105,31 @@ inline oskel::UpdateService::Settings unreachableSettings()
     settings.defaultInstallerPackageUrl = origin + "/files/default.pkg";
     return settings;
 }
+
+/**
+    For one test: the update service that Korvu's windows share keeps its
+    files in a temporary folder and can reach no server. Make it before the
+    first window, inside a JUCE initialiser that ends with the test (JUCE's
+    shutdown deletes the shared service).
+*/
+class IsolatedSharedUpdates
+{
+public:
+    IsolatedSharedUpdates()
+    {
+        EXPECT_TRUE (oskel::SharedUpdateService::useSetup ({ unreachableSettings(), dataRoot.get() }))
+            << "a shared update service made earlier would ignore this test's folder and addresses";
+    }
+
+    ~IsolatedSharedUpdates() { oskel::SharedUpdateService::useSetup ({}); }
+
+    oskel::UpdateService& service() const { return oskel::SharedUpdateService::get(); }
+
+private:
+    ScopedTempFolder dataRoot;
+
+    JUCE_DECLARE_NON_COPYABLE (IsolatedSharedUpdates)
+};
 
 inline juce::String manifestPath()
 {

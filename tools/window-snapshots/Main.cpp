@@ -25,11 +25,6 @@ juce::Image snapshot (juce::Component& window)
     return window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
 }
 
-/** A fresh processor with its settings in the given folder, so the user's own are untouched. */
-std::unique_ptr<KorvuAudioProcessor> makeProcessor (const juce::File& settingsRoot)
-{
-    return std::make_unique<KorvuAudioProcessor> (oskel::UpdateService::Settings::defaults(), settingsRoot);
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -44,10 +39,13 @@ int main (int argc, char** argv)
     out.createDirectory();
     const auto settingsRoot = juce::File::createTempFile ("korvu-snapshots");
     settingsRoot.createDirectory();
+    // The window's remembered size and the update checker's files go there,
+    // so the user's own are untouched.
+    oskel::SharedUpdateService::useSetup ({ oskel::UpdateService::Settings::defaults(), settingsRoot });
 
     bool ok = true;
     {
-        auto processor = makeProcessor (settingsRoot);
+        auto processor = std::make_unique<KorvuAudioProcessor>();
         KorvuAudioProcessorEditor editor (*processor);
         for (const auto& [name, scale] : { std::pair { "default-75.png", 0.75f }, { "default-100.png", 1.0f }, { "default-200.png", 2.0f } })
         {
@@ -57,7 +55,7 @@ int main (int argc, char** argv)
         editor.setWindowScale (1.0f);
     }
     {
-        auto processor = makeProcessor (settingsRoot);
+        auto processor = std::make_unique<KorvuAudioProcessor>();
         processor->setLengthBars (16);
         processor->generateNewPhrase (2024u);
         KorvuAudioProcessorEditor editor (*processor);
@@ -68,7 +66,7 @@ int main (int argc, char** argv)
     }
     {
         // Eight bars ending on a one-beat chord, the pointer resting on it.
-        auto processor = makeProcessor (settingsRoot);
+        auto processor = std::make_unique<KorvuAudioProcessor>();
         processor->setLengthBars (8);
         processor->generateNewPhrase (2024u);
         const int last = (int) processor->getEventsSnapshot().size() - 1;
@@ -91,7 +89,7 @@ int main (int argc, char** argv)
     {
         // The options a producer turns on from the gear menu: numerals under
         // the names, slots on MIDI notes named on the key caps.
-        auto processor = makeProcessor (settingsRoot);
+        auto processor = std::make_unique<KorvuAudioProcessor>();
         processor->generateNewPhrase (2024u);
         processor->setSetting (SettingId::romanNumerals, 1.0);
         processor->setSetting (SettingId::slotTriggers, 2.0);
