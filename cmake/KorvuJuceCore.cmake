@@ -23,7 +23,7 @@ target_link_libraries(korvu_juce_core
     PUBLIC
         juce::juce_recommended_config_flags)
 
-target_compile_options(korvu_juce_core PUBLIC -ffp-contract=off)
+target_compile_options(korvu_juce_core PUBLIC ${KORVU_NO_FP_CONTRACTION})
 
 target_compile_definitions(korvu_juce_core
     PUBLIC
@@ -54,4 +54,4 @@ add_library(korvu::juce_headers ALIAS korvu_juce_headers)
 target_compile_definitions(korvu_juce_headers INTERFACE
     $<FILTER:$<TARGET_PROPERTY:korvu_juce_core,COMPILE_DEFINITIONS>,EXCLUDE,^JUCE_USE_CURL=>)
 target_include_directories(korvu_juce_headers INTERFACE $<TARGET_PROPERTY:korvu_juce_core,INCLUDE_DIRECTORIES>)
-target_compile_options(korvu_juce_headers INTERFACE -ffp-contract=off)
+target_compile_options(korvu_juce_headers INTERFACE ${KORVU_NO_FP_CONTRACTION})
