@@ -22,15 +22,7 @@ fi
 source "$root/tests/app/private_desktop.sh"
 
 settings="$home/.config/Oskel/Korvu/Korvu.settings"
-mkdir -p "$(dirname "$settings")"
-cat > "$settings" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""/>
-  </VALUE>
-</PROPERTIES>
-XML
+choose_jack_in_settings "$settings"
 
 export JACK_DEFAULT_SERVER="korvu-cpu-$$"
 jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &

@@ -33,3 +33,16 @@ wait_for_exit() {
     wait "$app_pid" || status=$?
     [ "$status" = 0 ] || fail "the app quit with status $status ($1); log: $(tail -n 5 "$work/app-$1.log")"
 }
+
+# Writes app settings ($1) that choose JACK's "system" ports for audio output.
+choose_jack_in_settings() {
+    mkdir -p "$(dirname "$1")"
+    cat > "$1" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""/>
+  </VALUE>
+</PROPERTIES>
+XML
+}

@@ -26,19 +26,11 @@ fi
 
 source "$(dirname "${BASH_SOURCE[0]}")/private_desktop.sh"
 settings="$home/.config/Oskel/Korvu/Korvu.settings"
-mkdir -p "$(dirname "$settings")"
 
 # A server of our own name: any other JACK server on the machine stays out of it.
 export JACK_DEFAULT_SERVER="korvu-test-$$"
 
-cat > "$settings" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""/>
-  </VALUE>
-</PROPERTIES>
-XML
+choose_jack_in_settings "$settings"
 
 saved_type() { grep -o 'deviceType="[^"]*"' "$settings" | head -n 1 | cut -d'"' -f2; }
 
