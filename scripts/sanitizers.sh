@@ -9,7 +9,8 @@ cd "$root"
 jobs="${KORVU_JOBS:-$(nproc)}"
 
 engine_suites=(korvu_model_tests korvu_harmony_tests korvu_phrase_tests korvu_performance_tests
-               korvu_sound_tests korvu_export_tests korvu_processor_tests)
+               korvu_sound_tests korvu_export_tests korvu_transport_tests korvu_document_tests
+               korvu_processor_tests)
 
 configure() {
     cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVU_BUILD_BENCHMARKS=OFF \
