@@ -154,17 +154,21 @@ namespace VoiceRenderLoop
             const F m = modulation.value;
 
             // Per sample on purpose: the transients are shorter at higher sample rates.
-            s.elapsedSeconds = s.elapsedSeconds + s.secondsPerSample;
             s.d1 = s.d1 * 0.9965f;
             s.d2 = s.d2 * 0.99975f;
 
-            OscillatorShapes::advance (s.lfoA, s.lfoAIncrement);
-            OscillatorShapes::advance (s.lfoB, s.lfoBIncrement);
+            // An LFO nobody listens to stands still: each note starts its LFOs afresh.
             F sA = 0.0f, sB = 0.0f;
             if constexpr (Recipe::kUsesLfoA)
+            {
+                OscillatorShapes::advance (s.lfoA, s.lfoAIncrement);
                 sA = VoiceMath::sinCycles (s.lfoA);
+            }
             if constexpr (Recipe::kUsesLfoB)
+            {
+                OscillatorShapes::advance (s.lfoB, s.lfoBIncrement);
                 sB = VoiceMath::sinCycles (s.lfoB);
+            }
 
             const auto frame = Recipe::render (s, m, sA, sB);
             const F gain = a * s.velocity;
