@@ -115,13 +115,6 @@ namespace Lanes
     /** Toward zero, for |x| < 2^31. */
     inline Float4 truncate (Float4 a) noexcept { return Float4 (_mm_cvtepi32_ps (_mm_cvttps_epi32 (a.v))); }
 
-    /** 2^n for integral n in [-126, 127]. */
-    inline Float4 powerOfTwo (Float4 n) noexcept
-    {
-        const __m128i exponent = _mm_add_epi32 (_mm_cvttps_epi32 (n.v), _mm_set1_epi32 (127));
-        return Float4 (_mm_castsi128_ps (_mm_slli_epi32 (exponent, 23)));
-    }
-
     /** Rows become columns: lane j of row i moves to lane i of row j. */
     inline void transpose (Float4& r0, Float4& r1, Float4& r2, Float4& r3) noexcept
     {
@@ -300,16 +293,6 @@ namespace Lanes
     inline Float4 truncate (Float4 a) noexcept { return Float4::each ([&] (int i) { return (float) (std::int32_t) a.v[i]; }); }
     inline Double4 truncate (Double4 a) noexcept { return Double4::each ([&] (int i) { return (double) (std::int32_t) a.v[i]; }); }
 
-    inline Float4 powerOfTwo (Float4 n) noexcept
-    {
-        return Float4::each ([&] (int i) {
-            const auto bits = (std::uint32_t) ((std::int32_t) n.v[i] + 127) << 23;
-            float x;
-            std::memcpy (&x, &bits, sizeof (x));
-            return x;
-        });
-    }
-
     inline void transpose (Float4& r0, Float4& r1, Float4& r2, Float4& r3) noexcept
     {
         Float4* rows[4] { &r0, &r1, &r2, &r3 };
@@ -361,14 +344,6 @@ namespace Lanes
     inline bool allLanes (bool m) noexcept { return m; }
     inline int laneBits (bool m) noexcept { return m ? 1 : 0; }
     inline bool laneIsSet (bool m, int) noexcept { return m; }
-
-    inline float powerOfTwo (float n) noexcept
-    {
-        const auto bits = (std::uint32_t) ((std::int32_t) n + 127) << 23;
-        float x;
-        std::memcpy (&x, &bits, sizeof (x));
-        return x;
-    }
 
     //==============================================================================
     /** One voice at a time: the reference the four-lane path is held to. */

@@ -51,7 +51,7 @@ std::vector<float> sweep (float lo, float hi, int count, std::initializer_list<f
 TEST (VoiceLanes, MathOnFourLanesIsTheScalarMathLaneByLane)
 {
     const float quarterPi = 0.785398163f;
-    expectLanesMatchScalar (sweep (-12.0f, 12.0f, 4001, { 0.625f, -0.625f, std::nextafter (0.625f, 0.0f), 10.0f, -10.0f, 0.0f, -0.0f, 1.0e-30f }),
+    expectLanesMatchScalar (sweep (-12.0f, 12.0f, 4001, { 6.875f, -6.875f, std::nextafter (6.875f, 0.0f), 10.0f, -10.0f, 0.0f, -0.0f, 1.0e-30f }),
                             [] (auto x) { return FastMath::tanh (x); }, "tanh");
     expectLanesMatchScalar (sweep (1.0e-4f, 1.5707f, 4001, { quarterPi, std::nextafter (quarterPi, 0.0f), std::nextafter (quarterPi, 1.0f) }),
                             [] (auto x) { return FastMath::tanBelowHalfPi (x); }, "tan");
