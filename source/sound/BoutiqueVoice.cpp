@@ -17,7 +17,7 @@ namespace
 BoutiqueVoice::BoutiqueVoice (const std::atomic<int>& preset) : currentPreset (preset)
 {
     // Unseeded voices differ from each other and from run to run, as a fresh juce::Random does.
-    state.noise[0].seed = juce::Random().getSeed();
+    state.noise.seed = juce::Random().getSeed();
 }
 
 bool BoutiqueVoice::canPlaySound (juce::SynthesiserSound* sound)
@@ -54,11 +54,11 @@ void BoutiqueVoice::startNote (int midiNoteNumber, float velocity, juce::Synthes
     // Slightly different start phases per note keep stacked chord tones from phasing identically.
     using OscillatorShapes::phaseFromCycles;
     s.phase[0] = 0u;
-    s.phase[1] = phaseFromCycles (0.15 * (double) s.noise[0].nextFloat());
-    s.phase[2] = phaseFromCycles (0.3 * (double) s.noise[0].nextFloat());
-    s.phase[3] = phaseFromCycles (0.45 * (double) s.noise[0].nextFloat());
+    s.phase[1] = phaseFromCycles (0.15 * (double) s.noise.nextFloat());
+    s.phase[2] = phaseFromCycles (0.3 * (double) s.noise.nextFloat());
+    s.phase[3] = phaseFromCycles (0.45 * (double) s.noise.nextFloat());
     s.lfoA = phaseFromCycles (0.08 * (double) (midiNoteNumber % 12));
-    s.lfoB = phaseFromCycles ((double) s.noise[0].nextFloat());
+    s.lfoB = phaseFromCycles ((double) s.noise.nextFloat());
     s.elapsedSamples = 0u;
     s.d1 = 1.0f;
     s.d2 = 1.0f;

@@ -8,6 +8,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <type_traits>
 
 namespace Korvu
 {
@@ -65,7 +66,7 @@ struct BasicVoiceState
         phases), and the lanes that draw from it this sample: a lane whose
         note has ended draws no more, so its next note starts where the
         voice alone would. */
-    std::array<NoiseGenerator, (size_t) kLanes> noise {};
+    std::conditional_t<kLanes == 1, NoiseGenerator, NoiseGenerator4> noise {};
     Mask drawingNoise {};
 
     /** Sets the oscillator increments as multiples of the note frequency. */
@@ -97,15 +98,7 @@ struct BasicVoiceState
     }
 
     /** White noise in [-1, 1): one draw from each drawing lane's generator. */
-    Float nextNoise() noexcept
-    {
-        alignas (16) float values[kLanes] = {};
-        const int drawing = Lanes::laneBits (drawingNoise);
-        for (int i = 0; i < kLanes; ++i)
-            if ((drawing >> i & 1) != 0)
-                values[i] = 2.0f * noise[(size_t) i].nextFloat() - 1.0f;
-        return Lanes::loadLanes<Float> (values);
-    }
+    KORVU_ALWAYS_INLINE Float nextNoise() noexcept { return noise.nextSigned (drawingNoise); }
 
     /** Visits each lane field of a and b in pairs (the noise generators
         apart, which move whole), to move one voice's state into a lane of a

@@ -75,6 +75,44 @@ TEST (VoiceLanes, NoiseGeneratorDrawsWhatJuceRandomDraws)
     }
 }
 
+// Four generators in lanes: every lane draws what its generator alone
+// draws, only when its lane draws, and hands its seed back unchanged.
+TEST (VoiceLanes, FourNoiseGeneratorsInLanesDrawAsFourAlone)
+{
+    // Seeds above 2^48 and below 0 as juce::Random allows; 0x7fffffffffff
+    // and its neighbours reach drawn values near 2^32, where a float rounds up to 1.
+    const juce::int64 seeds[] { 1, -7, (juce::int64) 0x7fffffffffffLL, (juce::int64) 0x123456789abcdefLL };
+    std::array<NoiseGenerator, 4> alone;
+    NoiseGenerator4 lanes;
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        alone[(size_t) lane].seed = seeds[lane];
+        lanes.setSeed (lane, seeds[lane]);
+        ASSERT_EQ (lanes.getSeed (lane), seeds[lane]);
+    }
+
+    juce::Random pattern (5);
+    for (int i = 0; i < 200000; ++i)
+    {
+        // Mostly every lane, sometimes some: as notes end one by one.
+        const int drawingBits = i % 3 == 0 ? pattern.nextInt (16) : 15;
+        alignas (16) float flags[4];
+        for (int lane = 0; lane < 4; ++lane)
+            flags[lane] = (drawingBits >> lane & 1) != 0 ? 1.0f : 0.0f;
+        const auto drawn = lanes.nextSigned (Lanes::Float4::loadFrom (flags) == 1.0f);
+
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const float expected = alone[(size_t) lane].nextSigned ((drawingBits >> lane & 1) != 0);
+            const float actual = drawn.lane (lane);
+            ASSERT_EQ (std::memcmp (&expected, &actual, sizeof (float)), 0)
+                << "lane " << lane << ", draw " << i << ": " << actual << " instead of " << expected;
+        }
+    }
+    for (int lane = 0; lane < 4; ++lane)
+        EXPECT_EQ (lanes.getSeed (lane), alone[(size_t) lane].seed) << "lane " << lane;
+}
+
 //==============================================================================
 // VoiceEnvelope replaces juce::ADSR in the voices: every stage change and
 // every value must stay as juce's was, or notes end on other samples.
