@@ -59,6 +59,8 @@ void BoutiqueVoice::startNote (int midiNoteNumber, float velocity, juce::Synthes
     s.phase[3] = phaseFromCycles (0.45 * (double) s.noise.nextFloat());
     s.lfoA = phaseFromCycles (0.08 * (double) (midiNoteNumber % 12));
     s.lfoB = phaseFromCycles ((double) s.noise.nextFloat());
+    s.lfoAValue = VoiceMath::sinCycles (s.lfoA);
+    s.lfoBValue = VoiceMath::sinCycles (s.lfoB);
     s.elapsedSamples = 0u;
     s.d1 = 1.0f;
     s.d2 = 1.0f;

@@ -55,6 +55,8 @@ struct BasicVoiceState
     std::array<UInt, 4> phase {};
     UInt lfoA = 0u;
     UInt lfoB = 0u;
+    Float lfoAValue = 0.0f;  // the LFOs' last output (see VoiceRenderLoop::LfoSegment)
+    Float lfoBValue = 0.0f;
     UInt elapsedSamples = 0u;
     Float d1 = 1.0f;  // fast transient decay
     Float d2 = 1.0f;  // slow transient decay
@@ -124,6 +126,8 @@ struct BasicVoiceState
         }
         visit (a.lfoA, b.lfoA);
         visit (a.lfoB, b.lfoB);
+        visit (a.lfoAValue, b.lfoAValue);
+        visit (a.lfoBValue, b.lfoBValue);
         visit (a.elapsedSamples, b.elapsedSamples);
         visit (a.d1, b.d1);
         visit (a.d2, b.d2);
