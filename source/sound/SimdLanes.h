@@ -112,9 +112,6 @@ namespace Lanes
     /** a > b ? a : b, as the scalar twin. */
     inline Float4 max (Float4 a, Float4 b) noexcept { return Float4 (_mm_max_ps (a.v, b.v)); }
 
-    /** Toward zero, for |x| < 2^31. */
-    inline Float4 truncate (Float4 a) noexcept { return Float4 (_mm_cvtepi32_ps (_mm_cvttps_epi32 (a.v))); }
-
     /** Rows become columns: lane j of row i moves to lane i of row j. */
     inline void transpose (Float4& r0, Float4& r1, Float4& r2, Float4& r3) noexcept
     {
@@ -154,21 +151,10 @@ namespace Lanes
     inline Double4 operator* (Double4 a, Double4 b) noexcept { return { _mm_mul_pd (a.lo, b.lo), _mm_mul_pd (a.hi, b.hi) }; }
     inline Double4 operator/ (Double4 a, Double4 b) noexcept { return { _mm_div_pd (a.lo, b.lo), _mm_div_pd (a.hi, b.hi) }; }
 
-    /** Toward zero, for |x| < 2^31. */
-    inline Double4 truncate (Double4 a) noexcept
-    {
-        return { _mm_cvtepi32_pd (_mm_cvttpd_epi32 (a.lo)), _mm_cvtepi32_pd (_mm_cvttpd_epi32 (a.hi)) };
-    }
-
     /** Rounded to nearest, as a (float) cast rounds. */
     inline Float4 toFloat (Double4 a) noexcept
     {
         return Float4 (_mm_movelh_ps (_mm_cvtpd_ps (a.lo), _mm_cvtpd_ps (a.hi)));
-    }
-
-    inline Double4 toDouble (Float4 a) noexcept
-    {
-        return { _mm_cvtps_pd (a.v), _mm_cvtps_pd (_mm_movehl_ps (a.v, a.v)) };
     }
 
     /** Four unsigned 32-bit integers that wrap around, as std::uint32_t does. */
@@ -290,8 +276,6 @@ namespace Lanes
     inline Float4 abs (Float4 a) noexcept { return Float4::each ([&] (int i) { return std::abs (a.v[i]); }); }
     inline Float4 min (Float4 a, Float4 b) noexcept { return Float4::each ([&] (int i) { return a.v[i] < b.v[i] ? a.v[i] : b.v[i]; }); }
     inline Float4 max (Float4 a, Float4 b) noexcept { return Float4::each ([&] (int i) { return a.v[i] > b.v[i] ? a.v[i] : b.v[i]; }); }
-    inline Float4 truncate (Float4 a) noexcept { return Float4::each ([&] (int i) { return (float) (std::int32_t) a.v[i]; }); }
-    inline Double4 truncate (Double4 a) noexcept { return Double4::each ([&] (int i) { return (double) (std::int32_t) a.v[i]; }); }
 
     inline void transpose (Float4& r0, Float4& r1, Float4& r2, Float4& r3) noexcept
     {
@@ -302,7 +286,6 @@ namespace Lanes
     }
 
     inline Float4 toFloat (Double4 a) noexcept { return Float4::each ([&] (int i) { return (float) a.v[i]; }); }
-    inline Double4 toDouble (Float4 a) noexcept { return Double4::each ([&] (int i) { return (double) a.v[i]; }); }
 
     using UInt4 = Array4<std::uint32_t>;
     inline Float4 toCycles (UInt4 a) noexcept { return Float4::each ([&] (int i) { return (float) (std::int32_t) (a.v[i] >> 1) * 0x1p-31f; }); }
@@ -326,8 +309,6 @@ namespace Lanes
     inline float abs (float a) noexcept { return std::abs (a); }
     inline float min (float a, float b) noexcept { return a < b ? a : b; }
     inline float max (float a, float b) noexcept { return a > b ? a : b; }
-    inline float truncate (float a) noexcept { return (float) (std::int32_t) a; }
-    inline double truncate (double a) noexcept { return (double) (long long) a; }
     inline float toFloat (double a) noexcept { return (float) a; }
     inline float toFloat (std::uint32_t a) noexcept { return (float) (std::int32_t) a; }
     inline float toCycles (std::uint32_t a) noexcept { return (float) (std::int32_t) (a >> 1) * 0x1p-31f; }
@@ -339,7 +320,6 @@ namespace Lanes
         return (std::uint32_t) (std::int32_t) std::lrint (a);
 #endif
     }
-    inline double toDouble (float a) noexcept { return (double) a; }
     inline bool anyLane (bool m) noexcept { return m; }
     inline bool allLanes (bool m) noexcept { return m; }
     inline int laneBits (bool m) noexcept { return m ? 1 : 0; }

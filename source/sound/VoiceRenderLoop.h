@@ -118,9 +118,10 @@ namespace VoiceRenderLoop
         An LFO's sine at control rate: exact at the end of every stretch of
         up to kMaxSamples (and at the end of every rendered range, so the
         voice's state after a block is the exact one), on a straight line
-        from the last value in between. The LFOs run below 10 Hz, where the
-        line strays from the sine by less than 1e-5 of its depth. The phase
-        still advances every sample, so the LFO keeps its exact pitch.
+        from the last value in between. The LFOs run at a few hertz (5.3 at
+        most), where at 44.1 kHz the line strays from the sine by under
+        5e-6 of its depth. The phase moves on by every sample's increment,
+        so the LFO keeps its exact rate.
     */
     template <typename F>
     struct LfoSegment
