@@ -17,7 +17,7 @@ namespace
 BoutiqueVoice::BoutiqueVoice (const std::atomic<int>& preset) : currentPreset (preset)
 {
     // Unseeded voices differ from each other and from run to run, as a fresh juce::Random does.
-    state.noise[0].seed = juce::Random().getSeed();
+    state.noise.seed = juce::Random().getSeed();
 }
 
 bool BoutiqueVoice::canPlaySound (juce::SynthesiserSound* sound)
@@ -43,7 +43,7 @@ void BoutiqueVoice::startNote (int midiNoteNumber, float velocity, juce::Synthes
     s.frequency = juce::MidiMessage::getMidiNoteInHertz (midiNoteNumber, 440.0);
     s.velocity = juce::jlimit (0.15f, 1.0f, velocity);
     s.sampleRate = sr;
-    s.secondsPerSample = 1.0 / sr;
+    s.secondsPerSample = (float) (1.0 / sr);
 
     // Equal-power pan that leans low notes left and high notes right, never fully.
     const float u = (float) (midiNoteNumber - 60) / 48.0f;
@@ -52,13 +52,16 @@ void BoutiqueVoice::startNote (int midiNoteNumber, float velocity, juce::Synthes
     s.panRight = std::sin (theta);
 
     // Slightly different start phases per note keep stacked chord tones from phasing identically.
-    s.phase[0] = 0.0;
-    s.phase[1] = 0.15 * (double) s.noise[0].nextFloat();
-    s.phase[2] = 0.3 * (double) s.noise[0].nextFloat();
-    s.phase[3] = 0.45 * (double) s.noise[0].nextFloat();
-    s.lfoA = 0.08 * (double) (midiNoteNumber % 12);
-    s.lfoB = (double) s.noise[0].nextFloat();
-    s.elapsedSeconds = 0.0;
+    using OscillatorShapes::phaseFromCycles;
+    s.phase[0] = 0u;
+    s.phase[1] = phaseFromCycles (0.15 * (double) s.noise.nextFloat());
+    s.phase[2] = phaseFromCycles (0.3 * (double) s.noise.nextFloat());
+    s.phase[3] = phaseFromCycles (0.45 * (double) s.noise.nextFloat());
+    s.lfoA = phaseFromCycles (0.08 * (double) (midiNoteNumber % 12));
+    s.lfoB = phaseFromCycles ((double) s.noise.nextFloat());
+    s.lfoAValue = VoiceMath::sinCycles (s.lfoA);
+    s.lfoBValue = VoiceMath::sinCycles (s.lfoB);
+    s.elapsedSamples = 0u;
     s.d1 = 1.0f;
     s.d2 = 1.0f;
     s.left = {};
@@ -73,8 +76,8 @@ void BoutiqueVoice::startNote (int midiNoteNumber, float velocity, juce::Synthes
         modulationEnvelope.setParameters (settings->modulation);
         s.baseCutoff = PresetTable::computeBaseCutoff (*settings, s.velocity, s.frequency);
         s.filter.setup ((float) sr, settings->resonanceQ);
-        s.lfoAIncrement = settings->lfoARateHz / sr;
-        s.lfoBIncrement = settings->lfoBRateHz / sr;
+        s.lfoAIncrement = OscillatorShapes::phaseFromCycles (settings->lfoARateHz / sr);
+        s.lfoBIncrement = OscillatorShapes::phaseFromCycles (settings->lfoBRateHz / sr);
     }
 
     PresetRecipes::withRecipe (capturedPreset, [&] (auto recipe) { decltype (recipe)::start (s); });

@@ -42,7 +42,7 @@ public:
 
     /** Reseeds the voice's generator (random start phases and noise), so a
         render can be repeated exactly. */
-    void setRandomSeed (juce::int64 seed) noexcept { state.noise[0].seed = seed; }
+    void setRandomSeed (juce::int64 seed) noexcept { state.noise.seed = seed; }
 
     /** The preset number captured when the current or last note started. */
     int getCapturedPreset() const noexcept { return capturedPreset; }

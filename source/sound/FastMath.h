@@ -8,9 +8,10 @@ namespace Korvu
 {
 
 /**
-    Single-precision sine, tan and tanh that stay within a few ulps of the
-    standard library's, without its function calls and special-case
-    handling: every voice calls them on every sample. Plain float arithmetic
+    Single-precision sine, tan and tanh for the voices, which call them on
+    every sample: sine and tan within a few ulps of the standard library's,
+    tanh (a saturator) within a few millionths, without the library's
+    function calls and special-case handling. Plain float arithmetic
     (no FMA, no fast-math), so results are the same on every machine.
     Each works on a float or on four lanes at once (SimdLanes.h), with the
     same result per lane: branches are selects, both sides computed.
@@ -29,43 +30,21 @@ namespace FastMath
         return p;
     }
 
-    /** e^x for 0 <= x <= 88: x = n ln2 + r with |r| <= ln2 / 2, a degree-6
-        polynomial for e^r, then 2^n put straight into the exponent bits. */
-    template <typename F>
-    KORVU_ALWAYS_INLINE F expNonNegative (F x) noexcept
-    {
-        const F fn = Lanes::truncate (x * 1.44269504088896341f + 0.5f);  // x >= 0, so truncation rounds
-        // ln2 in two parts, so r keeps its precision.
-        const F r = (x - fn * 0.693359375f) - fn * -2.12194440e-4f;
-
-        const F p = horner (r, { 1.9875691500e-4f, 1.3981999507e-3f, 8.3334519073e-3f, 4.1665795894e-2f, 1.6666665459e-1f, 5.0000001201e-1f });
-        const F er = p * (r * r) + r + 1.0f;
-
-        return er * Lanes::powerOfTwo (fn);
-    }
-
-    /** tanh over the whole float range (NaN excepted). */
+    /** tanh within 4.7e-6 of the true value over the whole float range
+        (NaN excepted), never decreasing and never beyond +-1, as a
+        saturator must be. The [11/8] Pade approximant of tanh (from its
+        continued fraction) stands in for 1 - 2 / (e^2x + 1): one division,
+        no exponential and so no branch. The approximant peaks near 6.875,
+        where the input is held (1 - 4.6e-6 there; tanh is 1 - 2.2e-6). */
     template <typename F>
     KORVU_ALWAYS_INLINE F tanh (F x) noexcept
     {
-        const F ax = Lanes::abs (x);
-
-        // Odd minimax polynomial near 0, where 1 - 2 / (e^2x + 1) would cancel.
-        const F z = x * x;
-        const F p = horner (z, { -5.70498872745e-3f, 2.06390887954e-2f, -5.37397155531e-2f, 1.33314422036e-1f, -3.33332819422e-1f });
-        const F nearZero = p * z * x + x;
-
-        // Quiet signals (every lane near 0) skip the exponential.
-        const auto small = ax < 0.625f;
-        if (Lanes::allLanes (small))
-            return nearZero;
-
-        // Beyond 10, tanh rounds to 1 in single precision.
-        const F e = expNonNegative (2.0f * Lanes::select (ax < 10.0f, ax, F (10.0f)));
-        const F t = 1.0f - 2.0f / (e + 1.0f);
-        const F away = Lanes::select (x < 0.0f, -t, t);
-
-        return Lanes::select (small, nearZero, away);
+        constexpr float kLimit = 6.875f;
+        const F c = Lanes::min (Lanes::max (x, F (-kLimit)), F (kLimit));
+        const F z = c * c;
+        const F p = horner (z, { -3.39410957459e-11f, 5.04025271827e-8f, 3.47273412289e-5f, 4.17383327600e-3f, 1.39181286550e-1f, 1.0f });
+        const F q = horner (z, { 1.79769013618e-6f, 4.49489737415e-4f, 2.83453732370e-2f, 4.72514619883e-1f, 1.0f });
+        return c * p / q;
     }
 
     /** tan for 0 <= x < pi / 2 (the range of a filter's warped cut-off). */

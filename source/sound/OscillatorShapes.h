@@ -2,22 +2,35 @@
 
 #include "sound/SimdLanes.h"
 
+#include <cmath>
+#include <cstdint>
+
 namespace Korvu
 {
 
 /** The preview voices' oscillator building blocks, on one voice or four
-    lanes. Phases are in cycles, kept in [0, 1); the shapes work in single
-    precision on a phase already converted to float. */
+    lanes. Phases are whole numbers where 2^32 is a full cycle, so they wrap
+    by themselves as they advance (one integer add, where a double phase
+    needed an add, a truncation and a subtraction). The shapes work in
+    single precision on a phase already converted to cycles. */
 namespace OscillatorShapes
 {
-    /** Advances a phase in place and keeps its fractional part. The phase
-        and increment are positive, so the integer part is a plain
-        truncation, and below 1 it is 0 and the phase stays as it is. */
-    template <typename D>
-    KORVU_ALWAYS_INLINE void advance (D& phase, D increment) noexcept
+    constexpr double kPhaseUnitsPerCycle = 4294967296.0;
+
+    /** A phase, or a per-sample increment, given in cycles: only its
+        fraction counts, to the nearest 2^-32 cycle (an increment of note 127
+        at seven times its frequency moves almost two cycles a sample). */
+    inline std::uint32_t phaseFromCycles (double cycles) noexcept
     {
-        phase = phase + increment;
-        phase = phase - Lanes::truncate (phase);
+        const double fraction = cycles - std::floor (cycles);
+        return (std::uint32_t) ((std::uint64_t) std::llround (fraction * kPhaseUnitsPerCycle) & 0xffffffffu);
+    }
+
+    /** Advances a phase in place; it wraps at a whole cycle. */
+    template <typename U>
+    KORVU_ALWAYS_INLINE void advance (U& phase, U increment) noexcept
+    {
+        phase += increment;
     }
 
     /** The fractional part of a value in [0, 2). */

@@ -15,8 +15,8 @@ namespace Korvu
     uses (the others keep their values) and returns the stereo pair before
     the amplitude envelope and velocity. Oscillators sound from the phase
     they hold and then advance, so every note starts at phase p1 = 0.
-    A vibrato's depth is single precision like the rest of the sound; the
-    frequency it bends and the phase increments stay double, like the phases.
+    A vibrato bends the note's increments by a single-precision amount
+    (VoiceState::bentIncrement).
 
     Each recipe says whether it reads an LFO, so the voice loop skips the
     sine of an LFO nobody listens to. Branches are selects, so a lane
@@ -72,28 +72,27 @@ namespace PresetRecipes
 
         static void start (VoiceState& s) noexcept
         {
-            // Only the sub has a fixed rate; it stays off the vibrato.
-            s.setFrequencyRatios (0.0, 0.0, 0.0, 0.5);
+            // Only the sub stays off the vibrato.
+            s.setFrequencyRatios (1.0042, 0.9958, 1.0, 0.5);
         }
 
         template <typename State>
         KORVU_ALWAYS_INLINE static typename State::Frame render (State& s, typename State::Float m, typename State::Float sA, typename State::Float sB) noexcept
         {
             using F = typename State::Float;
-            using D = typename State::Double;
-            const D f = s.frequency * (1.0 + Lanes::toDouble (0.0016f * sA));
-            const D inc1 = 1.0042 * f * s.secondsPerSample;
-            const D inc2 = 0.9958 * f * s.secondsPerSample;
-            const D inc3 = f * s.secondsPerSample;
+            const F bend = 0.0016f * sA;
+            const auto inc1 = s.bentIncrement (0, bend);
+            const auto inc2 = s.bentIncrement (1, bend);
+            const auto inc3 = s.bentIncrement (2, bend);
 
-            const F sawA = saw (Lanes::toFloat (s.phase[0]), Lanes::toFloat (inc1));
-            const F sawB = saw (Lanes::toFloat (s.phase[1]), Lanes::toFloat (inc2));
-            const F square = pulse (Lanes::toFloat (s.phase[2]), Lanes::toFloat (inc3), 0.5f + 0.22f * sB);
+            const F sawA = saw (Lanes::toCycles (s.phase[0]), inc1.cycles);
+            const F sawB = saw (Lanes::toCycles (s.phase[1]), inc2.cycles);
+            const F square = pulse (Lanes::toCycles (s.phase[2]), inc3.cycles, 0.5f + 0.22f * sB);
             // The sub would only muddy the bass register.
-            const F sub = Lanes::select (s.note >= 48.0f, 0.28f * triangle (Lanes::toFloat (s.phase[3])), F (0.0f));
-            advance (s.phase[0], inc1);
-            advance (s.phase[1], inc2);
-            advance (s.phase[2], inc3);
+            const F sub = Lanes::select (s.note >= 48.0f, 0.28f * triangle (Lanes::toCycles (s.phase[3])), F (0.0f));
+            advance (s.phase[0], inc1.step);
+            advance (s.phase[1], inc2.step);
+            advance (s.phase[2], inc3.step);
             advance (s.phase[3], s.increment[3]);
 
             const F xL = 0.44f * sawA + 0.14f * sawB + 0.26f * square + sub;
@@ -116,8 +115,8 @@ namespace PresetRecipes
         {
             using F = typename State::Float;
             const F modulator = sinCycles (s.phase[1]);
-            const F c = sinOfCycles (Lanes::toFloat (s.phase[0]) + radiansToCycles (1.35f) * s.d1 * m * modulator);
-            const F x = 0.72f * c + 0.25f * triangle (Lanes::toFloat (s.phase[0])) + 0.09f * (s.d1 * s.d1) * s.nextNoise();
+            const F c = sinOfCycles (Lanes::toCycles (s.phase[0]) + radiansToCycles (1.35f) * s.d1 * m * modulator);
+            const F x = 0.72f * c + 0.25f * triangle (Lanes::toCycles (s.phase[0])) + 0.09f * (s.d1 * s.d1) * s.nextNoise();
             for (size_t i = 0; i < 3; ++i)
                 advance (s.phase[i], s.increment[i]);
 
@@ -139,7 +138,7 @@ namespace PresetRecipes
             using F = typename State::Float;
             const F fundamental = sinCycles (s.phase[0]);
             const F bell = (0.08f + 0.48f * m)
-                               * sinOfCycles (Lanes::toFloat (s.phase[1])
+                               * sinOfCycles (Lanes::toCycles (s.phase[1])
                                               + radiansToCycles (0.9f) * (m * m) * sinCycles (s.phase[2]));
             for (size_t i = 0; i < 3; ++i)
                 advance (s.phase[i], s.increment[i]);
@@ -163,7 +162,7 @@ namespace PresetRecipes
         {
             using F = typename State::Float;
             const F v = s.velocity;
-            const F tine = sinOfCycles (Lanes::toFloat (s.phase[0])
+            const F tine = sinOfCycles (Lanes::toCycles (s.phase[0])
                                             + (radiansToCycles (0.14f) + radiansToCycles (0.75f) * m) * sinCycles (s.phase[1])
                                             + radiansToCycles (0.55f) * m * v * sinCycles (s.phase[2]));
             for (size_t i = 0; i < 3; ++i)
@@ -181,28 +180,28 @@ namespace PresetRecipes
     {
         static constexpr bool kUsesLfoA = true, kUsesLfoB = false;
 
-        static void start (VoiceState& s) noexcept { s.setFrequencyRatios (0.0, 0.0, 0.0, 0.0); }
+        static void start (VoiceState& s) noexcept { s.setFrequencyRatios (1.0, 1.0052, 0.9948, 0.0); }
 
         template <typename State>
         KORVU_ALWAYS_INLINE static typename State::Frame render (State& s, typename State::Float m, typename State::Float sA, typename State::Float) noexcept
         {
             using F = typename State::Float;
-            using D = typename State::Double;
-            // The vibrato fades in once the bow has settled.
-            F depth = Lanes::toFloat ((s.elapsedSeconds - 0.25) / 0.65);
+            // The vibrato fades in once the bow has settled: from 0.25 s to 0.9 s.
+            s.elapsedSamples += 1u;
+            F depth = (Lanes::toFloat (s.elapsedSamples) * s.secondsPerSample - 0.25f) * (1.0f / 0.65f);
             depth = Lanes::select (depth < 0.0f, F (0.0f), Lanes::select (depth > 1.0f, F (1.0f), depth));
 
-            const D f = s.frequency * (1.0 + Lanes::toDouble (0.0038f * depth * sA));
-            const D inc1 = f * s.secondsPerSample;
-            const D inc2 = 1.0052 * f * s.secondsPerSample;
-            const D inc3 = 0.9948 * f * s.secondsPerSample;
+            const F bend = 0.0038f * depth * sA;
+            const auto inc1 = s.bentIncrement (0, bend);
+            const auto inc2 = s.bentIncrement (1, bend);
+            const auto inc3 = s.bentIncrement (2, bend);
 
-            const F saw1 = saw (Lanes::toFloat (s.phase[0]), Lanes::toFloat (inc1));
-            const F saw2 = saw (Lanes::toFloat (s.phase[1]), Lanes::toFloat (inc2));
-            const F saw3 = saw (Lanes::toFloat (s.phase[2]), Lanes::toFloat (inc3));
-            advance (s.phase[0], inc1);
-            advance (s.phase[1], inc2);
-            advance (s.phase[2], inc3);
+            const F saw1 = saw (Lanes::toCycles (s.phase[0]), inc1.cycles);
+            const F saw2 = saw (Lanes::toCycles (s.phase[1]), inc2.cycles);
+            const F saw3 = saw (Lanes::toCycles (s.phase[2]), inc3.cycles);
+            advance (s.phase[0], inc1.step);
+            advance (s.phase[1], inc2.step);
+            advance (s.phase[2], inc3.step);
 
             const F xL = 0.36f * saw1 + 0.42f * saw2 + 0.18f * saw3;
             const F xR = 0.36f * saw1 + 0.42f * saw3 + 0.18f * saw2;
@@ -217,25 +216,24 @@ namespace PresetRecipes
     {
         static constexpr bool kUsesLfoA = true, kUsesLfoB = true;
 
-        static void start (VoiceState& s) noexcept { s.setFrequencyRatios (0.0, 0.0, 0.0, 0.0); }
+        static void start (VoiceState& s) noexcept { s.setFrequencyRatios (1.0, 2.0, 0.0, 0.0); }
 
         template <typename State>
         KORVU_ALWAYS_INLINE static typename State::Frame render (State& s, typename State::Float m, typename State::Float sA, typename State::Float sB) noexcept
         {
             using F = typename State::Float;
-            using D = typename State::Double;
             // Wow (slow) and flutter (fast) of a worn tape transport.
-            const D f = s.frequency * (1.0 + Lanes::toDouble (0.0038f * sA + 0.0014f * sB));
-            const D inc1 = f * s.secondsPerSample;
-            const D inc2 = 2.0 * f * s.secondsPerSample;
+            const F bend = 0.0038f * sA + 0.0014f * sB;
+            const auto inc1 = s.bentIncrement (0, bend);
+            const auto inc2 = s.bentIncrement (1, bend);
 
-            const F t = Lanes::toFloat (s.phase[0]);
-            const F dt = Lanes::toFloat (inc1);
+            const F t = Lanes::toCycles (s.phase[0]);
+            const F dt = inc1.cycles;
             const F narrowPulse = Lanes::select (t < 0.36f, F (1.0f), F (-1.0f)) + polyBlep (t, dt) - polyBlep (wrapOnce (t + 0.64f), dt);
             const F x = 0.52f * triangle (t) + 0.24f * narrowPulse + 0.18f * m * sinCycles (s.phase[1])
                             + 0.008f * s.nextNoise();
-            advance (s.phase[0], inc1);
-            advance (s.phase[1], inc2);
+            advance (s.phase[0], inc1.step);
+            advance (s.phase[1], inc2.step);
 
             const auto& c = s.filter.coefficientsFor (s.baseCutoff + 420.0f * m);
             const F y = 0.21f * VoiceMath::tanh (1.45f * s.left.process (x, c));

@@ -36,8 +36,8 @@ namespace Korvu
 
 /**
     The number types the preview voices are written in, so one piece of DSP
-    code runs either on one voice (float, double, bool) or on four voices at
-    once (Float4, Double4, Mask4).
+    code runs either on one voice (float, double, std::uint32_t, bool) or on
+    four voices at once (Float4, Double4, UInt4, Mask4).
 
     Every lane operation is the plain IEEE operation of its scalar twin
     (no reciprocal estimates, no fused multiply-add), so lane i of a
@@ -112,16 +112,6 @@ namespace Lanes
     /** a > b ? a : b, as the scalar twin. */
     inline Float4 max (Float4 a, Float4 b) noexcept { return Float4 (_mm_max_ps (a.v, b.v)); }
 
-    /** Toward zero, for |x| < 2^31. */
-    inline Float4 truncate (Float4 a) noexcept { return Float4 (_mm_cvtepi32_ps (_mm_cvttps_epi32 (a.v))); }
-
-    /** 2^n for integral n in [-126, 127]. */
-    inline Float4 powerOfTwo (Float4 n) noexcept
-    {
-        const __m128i exponent = _mm_add_epi32 (_mm_cvttps_epi32 (n.v), _mm_set1_epi32 (127));
-        return Float4 (_mm_castsi128_ps (_mm_slli_epi32 (exponent, 23)));
-    }
-
     /** Rows become columns: lane j of row i moves to lane i of row j. */
     inline void transpose (Float4& r0, Float4& r1, Float4& r2, Float4& r3) noexcept
     {
@@ -161,22 +151,50 @@ namespace Lanes
     inline Double4 operator* (Double4 a, Double4 b) noexcept { return { _mm_mul_pd (a.lo, b.lo), _mm_mul_pd (a.hi, b.hi) }; }
     inline Double4 operator/ (Double4 a, Double4 b) noexcept { return { _mm_div_pd (a.lo, b.lo), _mm_div_pd (a.hi, b.hi) }; }
 
-    /** Toward zero, for |x| < 2^31. */
-    inline Double4 truncate (Double4 a) noexcept
-    {
-        return { _mm_cvtepi32_pd (_mm_cvttpd_epi32 (a.lo)), _mm_cvtepi32_pd (_mm_cvttpd_epi32 (a.hi)) };
-    }
-
     /** Rounded to nearest, as a (float) cast rounds. */
     inline Float4 toFloat (Double4 a) noexcept
     {
         return Float4 (_mm_movelh_ps (_mm_cvtpd_ps (a.lo), _mm_cvtpd_ps (a.hi)));
     }
 
-    inline Double4 toDouble (Float4 a) noexcept
+    /** Four unsigned 32-bit integers that wrap around, as std::uint32_t does. */
+    struct UInt4
     {
-        return { _mm_cvtps_pd (a.v), _mm_cvtps_pd (_mm_movehl_ps (a.v, a.v)) };
+        UInt4() noexcept : v (_mm_setzero_si128()) {}
+        UInt4 (std::uint32_t x) noexcept : v (_mm_set1_epi32 ((int) x)) {}  // NOLINT: as Float4
+        explicit UInt4 (__m128i x) noexcept : v (x) {}
+
+        std::uint32_t lane (int i) const noexcept
+        {
+            alignas (16) std::uint32_t values[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (values), v);
+            return values[i];
+        }
+
+        void setLane (int i, std::uint32_t x) noexcept
+        {
+            alignas (16) std::uint32_t values[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (values), v);
+            values[i] = x;
+            v = _mm_load_si128 (reinterpret_cast<const __m128i*> (values));
+        }
+
+        __m128i v;
+    };
+
+    inline UInt4 operator+ (UInt4 a, UInt4 b) noexcept { return UInt4 (_mm_add_epi32 (a.v, b.v)); }
+
+    /** A whole turn of 2^32 as cycles in [0, 1]: the top 31 bits, rounded to
+        float (to nearest, as the scalar int-to-float conversion rounds). */
+    inline Float4 toCycles (UInt4 a) noexcept
+    {
+        return Float4 (_mm_mul_ps (_mm_cvtepi32_ps (_mm_srli_epi32 (a.v, 1)), _mm_set1_ps (0x1p-31f)));
     }
+
+    /** To the nearest whole number (ties to even), wrapped into 32 bits; |x| < 2^31. */
+    inline UInt4 roundToUInt (Float4 a) noexcept { return UInt4 (_mm_cvtps_epi32 (a.v)); }
+
+    inline Float4 toFloat (UInt4 a) noexcept { return Float4 (_mm_cvtepi32_ps (a.v)); }
 #else
     struct Mask4
     {
@@ -258,18 +276,6 @@ namespace Lanes
     inline Float4 abs (Float4 a) noexcept { return Float4::each ([&] (int i) { return std::abs (a.v[i]); }); }
     inline Float4 min (Float4 a, Float4 b) noexcept { return Float4::each ([&] (int i) { return a.v[i] < b.v[i] ? a.v[i] : b.v[i]; }); }
     inline Float4 max (Float4 a, Float4 b) noexcept { return Float4::each ([&] (int i) { return a.v[i] > b.v[i] ? a.v[i] : b.v[i]; }); }
-    inline Float4 truncate (Float4 a) noexcept { return Float4::each ([&] (int i) { return (float) (std::int32_t) a.v[i]; }); }
-    inline Double4 truncate (Double4 a) noexcept { return Double4::each ([&] (int i) { return (double) (std::int32_t) a.v[i]; }); }
-
-    inline Float4 powerOfTwo (Float4 n) noexcept
-    {
-        return Float4::each ([&] (int i) {
-            const auto bits = (std::uint32_t) ((std::int32_t) n.v[i] + 127) << 23;
-            float x;
-            std::memcpy (&x, &bits, sizeof (x));
-            return x;
-        });
-    }
 
     inline void transpose (Float4& r0, Float4& r1, Float4& r2, Float4& r3) noexcept
     {
@@ -280,13 +286,18 @@ namespace Lanes
     }
 
     inline Float4 toFloat (Double4 a) noexcept { return Float4::each ([&] (int i) { return (float) a.v[i]; }); }
-    inline Double4 toDouble (Float4 a) noexcept { return Double4::each ([&] (int i) { return (double) a.v[i]; }); }
+
+    using UInt4 = Array4<std::uint32_t>;
+    inline Float4 toCycles (UInt4 a) noexcept { return Float4::each ([&] (int i) { return (float) (std::int32_t) (a.v[i] >> 1) * 0x1p-31f; }); }
+    inline UInt4 roundToUInt (Float4 a) noexcept { return UInt4::each ([&] (int i) { return (std::uint32_t) (std::int32_t) std::lrint (a.v[i]); }); }
+    inline Float4 toFloat (UInt4 a) noexcept { return Float4::each ([&] (int i) { return (float) (std::int32_t) a.v[i]; }); }
 #endif
 
     inline Float4& operator+= (Float4& a, Float4 b) noexcept { return a = a + b; }
     inline Float4& operator-= (Float4& a, Float4 b) noexcept { return a = a - b; }
     inline Float4& operator*= (Float4& a, Float4 b) noexcept { return a = a * b; }
     inline Double4& operator+= (Double4& a, Double4 b) noexcept { return a = a + b; }
+    inline UInt4& operator+= (UInt4& a, UInt4 b) noexcept { return a = a + b; }
 
     inline bool anyLane (Mask4 m) noexcept { return laneBits (m) != 0; }
     inline bool allLanes (Mask4 m) noexcept { return laneBits (m) == 0xf; }
@@ -298,22 +309,21 @@ namespace Lanes
     inline float abs (float a) noexcept { return std::abs (a); }
     inline float min (float a, float b) noexcept { return a < b ? a : b; }
     inline float max (float a, float b) noexcept { return a > b ? a : b; }
-    inline float truncate (float a) noexcept { return (float) (std::int32_t) a; }
-    inline double truncate (double a) noexcept { return (double) (long long) a; }
     inline float toFloat (double a) noexcept { return (float) a; }
-    inline double toDouble (float a) noexcept { return (double) a; }
+    inline float toFloat (std::uint32_t a) noexcept { return (float) (std::int32_t) a; }
+    inline float toCycles (std::uint32_t a) noexcept { return (float) (std::int32_t) (a >> 1) * 0x1p-31f; }
+    inline std::uint32_t roundToUInt (float a) noexcept
+    {
+#if KORVU_LANES_USE_SSE2
+        return (std::uint32_t) _mm_cvtss_si32 (_mm_set_ss (a));  // what the four-lane conversion does per lane
+#else
+        return (std::uint32_t) (std::int32_t) std::lrint (a);
+#endif
+    }
     inline bool anyLane (bool m) noexcept { return m; }
     inline bool allLanes (bool m) noexcept { return m; }
     inline int laneBits (bool m) noexcept { return m ? 1 : 0; }
     inline bool laneIsSet (bool m, int) noexcept { return m; }
-
-    inline float powerOfTwo (float n) noexcept
-    {
-        const auto bits = (std::uint32_t) ((std::int32_t) n + 127) << 23;
-        float x;
-        std::memcpy (&x, &bits, sizeof (x));
-        return x;
-    }
 
     //==============================================================================
     /** One voice at a time: the reference the four-lane path is held to. */
@@ -321,6 +331,7 @@ namespace Lanes
     {
         using Float = float;
         using Double = double;
+        using UInt = std::uint32_t;
         using Mask = bool;
         static constexpr int kSize = 1;
     };
@@ -330,6 +341,7 @@ namespace Lanes
     {
         using Float = Float4;
         using Double = Double4;
+        using UInt = UInt4;
         using Mask = Mask4;
         static constexpr int kSize = 4;
     };
@@ -339,6 +351,7 @@ namespace Lanes
     inline auto laneOf (const T& lanes, int i) noexcept { return lanes.lane (i); }
     inline float laneOf (float x, int) noexcept { return x; }
     inline double laneOf (double x, int) noexcept { return x; }
+    inline std::uint32_t laneOf (std::uint32_t x, int) noexcept { return x; }
 
     /** Lanes from consecutive values: one for float, four for Float4. */
     template <typename F>
@@ -350,6 +363,7 @@ namespace Lanes
     inline void setLaneOf (T& lanes, int i, V x) noexcept { lanes.setLane (i, x); }
     inline void setLaneOf (float& lanes, int, float x) noexcept { lanes = x; }
     inline void setLaneOf (double& lanes, int, double x) noexcept { lanes = x; }
+    inline void setLaneOf (std::uint32_t& lanes, int, std::uint32_t x) noexcept { lanes = x; }
 } // namespace Lanes
 
 } // namespace Korvu

@@ -33,7 +33,7 @@ void VoiceLaneGroup::renderAndEmpty (juce::AudioBuffer<float>& buffer, int start
         VoiceState::forEachField (state, voice.state, intoLane);
         EnvelopeLanes<float>::forEachField (amplitude, voice.amplitudeEnvelope.running, intoLane);
         EnvelopeLanes<float>::forEachField (modulation, voice.modulationEnvelope.running, intoLane);
-        state.noise[(size_t) lane] = voice.state.noise[0];
+        state.noise.setSeed (lane, voice.state.noise.seed);
     }
 
     const VoiceOutput out { buffer.getWritePointer (0), buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr };
@@ -51,7 +51,7 @@ void VoiceLaneGroup::renderAndEmpty (juce::AudioBuffer<float>& buffer, int start
         VoiceState::forEachField (state, voice.state, fromLane);
         EnvelopeLanes<float>::forEachField (amplitude, voice.amplitudeEnvelope.running, fromLane);
         EnvelopeLanes<float>::forEachField (modulation, voice.modulationEnvelope.running, fromLane);
-        voice.state.noise[0] = state.noise[(size_t) lane];
+        voice.state.noise.seed = state.noise.getSeed (lane);
 
         if (! Lanes::laneIsSet (sounding, lane))
             voice.noteHasEnded();

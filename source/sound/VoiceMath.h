@@ -22,9 +22,9 @@ namespace VoiceMath
     template <typename F>
     KORVU_ALWAYS_INLINE F tanh (F x) noexcept { return FastMath::tanh (x); }
 
-    /** sin (2 pi p) for a phase p in cycles (double, or four doubles). */
-    template <typename D>
-    KORVU_ALWAYS_INLINE auto sinCycles (D phase) noexcept { return FastMath::sinCycles (Lanes::toFloat (phase)); }
+    /** sin (2 pi p) for an oscillator phase p (OscillatorShapes' whole-number phases, one or four). */
+    template <typename U>
+    KORVU_ALWAYS_INLINE auto sinCycles (U phase) noexcept { return FastMath::sinCycles (Lanes::toCycles (phase)); }
 } // namespace VoiceMath
 
 } // namespace Korvu

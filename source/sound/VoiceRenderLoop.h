@@ -5,6 +5,7 @@
 #include "sound/VoiceMath.h"
 #include "sound/VoiceState.h"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace Korvu
@@ -113,6 +114,38 @@ namespace VoiceRenderLoop
         VoiceOutput out;
     };
 
+    /**
+        An LFO's sine at control rate: exact at the end of every stretch of
+        up to kMaxSamples (and at the end of every rendered range, so the
+        voice's state after a block is the exact one), on a straight line
+        from the last value in between. The LFOs run at a few hertz (5.3 at
+        most), where at 44.1 kHz the line strays from the sine by under
+        5e-6 of its depth. The phase moves on by every sample's increment,
+        so the LFO keeps its exact rate.
+    */
+    template <typename F>
+    struct LfoSegment
+    {
+        static constexpr int kMaxSamples = 8;
+
+        F target = 0.0f, step = 0.0f;
+
+        template <typename U>
+        KORVU_ALWAYS_INLINE void start (U& phase, U increment, F current, int samples) noexcept
+        {
+            for (int n = 0; n < samples; ++n)
+                OscillatorShapes::advance (phase, increment);
+            target = VoiceMath::sinCycles (phase);
+            step = (target - current) * (1.0f / (float) samples);
+        }
+
+        /** The value for the next sample, from the value for this one. */
+        KORVU_ALWAYS_INLINE F next (F current, bool lastOfSegment) const noexcept
+        {
+            return lastOfSegment ? target : current + step;
+        }
+    };
+
     template <typename LaneTypes>
     using Mixdown = std::conditional_t<LaneTypes::kSize == 1, OneLaneMixdown, FourLaneMixdown>;
 
@@ -133,6 +166,8 @@ namespace VoiceRenderLoop
         auto sounding = amplitude.isActive();
         s.drawingNoise = sounding;
         Mixdown<LaneTypes> mixdown (out);
+        LfoSegment<F> lfoA, lfoB;
+        int segmentEnd = start;
 
         for (int i = start; i < end; ++i)
         {
@@ -154,17 +189,28 @@ namespace VoiceRenderLoop
             const F m = modulation.value;
 
             // Per sample on purpose: the transients are shorter at higher sample rates.
-            s.elapsedSeconds = s.elapsedSeconds + s.secondsPerSample;
             s.d1 = s.d1 * 0.9965f;
             s.d2 = s.d2 * 0.99975f;
 
-            OscillatorShapes::advance (s.lfoA, s.lfoAIncrement);
-            OscillatorShapes::advance (s.lfoB, s.lfoBIncrement);
+            // An LFO nobody listens to stands still: each note starts its LFOs afresh.
+            if constexpr (Recipe::kUsesLfoA || Recipe::kUsesLfoB)
+            {
+                if (i == segmentEnd)
+                {
+                    const int samples = std::min (LfoSegment<F>::kMaxSamples, end - i);
+                    segmentEnd = i + samples;
+                    if constexpr (Recipe::kUsesLfoA)
+                        lfoA.start (s.lfoA, s.lfoAIncrement, s.lfoAValue, samples);
+                    if constexpr (Recipe::kUsesLfoB)
+                        lfoB.start (s.lfoB, s.lfoBIncrement, s.lfoBValue, samples);
+                }
+            }
+            const bool segmentEnds = i + 1 == segmentEnd;
             F sA = 0.0f, sB = 0.0f;
             if constexpr (Recipe::kUsesLfoA)
-                sA = VoiceMath::sinCycles (s.lfoA);
+                sA = s.lfoAValue = lfoA.next (s.lfoAValue, segmentEnds);
             if constexpr (Recipe::kUsesLfoB)
-                sB = VoiceMath::sinCycles (s.lfoB);
+                sB = s.lfoBValue = lfoB.next (s.lfoBValue, segmentEnds);
 
             const auto frame = Recipe::render (s, m, sA, sB);
             const F gain = a * s.velocity;

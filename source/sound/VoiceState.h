@@ -1,12 +1,14 @@
 #pragma once
 
 #include "sound/NoiseGenerator.h"
+#include "sound/OscillatorShapes.h"
 #include "sound/SimdLanes.h"
 #include "sound/TptLowPass.h"
 
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <type_traits>
 
 namespace Korvu
 {
@@ -28,6 +30,7 @@ struct BasicVoiceState
 {
     using Float = typename LaneTypes::Float;
     using Double = typename LaneTypes::Double;
+    using UInt = typename LaneTypes::UInt;
     using Mask = typename LaneTypes::Mask;
     using Frame = BasicStereoFrame<Float>;
     static constexpr int kLanes = LaneTypes::kSize;
@@ -36,20 +39,25 @@ struct BasicVoiceState
     Float note = -1.0f;
     Double frequency = 440.0;
     Double sampleRate = 44100.0;
-    Double secondsPerSample = 1.0 / 44100.0;
+    Float secondsPerSample = 1.0f / 44100.0f;
     Float velocity = 0.15f;
     Float panLeft = 0.0f;
     Float panRight = 0.0f;
     Float baseCutoff = 1000.0f;
-    Double lfoAIncrement = 0.0;
-    Double lfoBIncrement = 0.0;
-    std::array<Double, 4> increment {};  // of the oscillators whose rate does not move
+    UInt lfoAIncrement = 0u;
+    UInt lfoBIncrement = 0u;
+    // The oscillators' increments at the note's frequency (OscillatorShapes'
+    // phase units), and the same in cycles, the base a vibrato bends and a PolyBLEP's dt.
+    std::array<UInt, 4> increment {};
+    std::array<Float, 4> cyclesPerSample {};
 
     // Running.
-    std::array<Double, 4> phase {};
-    Double lfoA = 0.0;
-    Double lfoB = 0.0;
-    Double elapsedSeconds = 0.0;
+    std::array<UInt, 4> phase {};
+    UInt lfoA = 0u;
+    UInt lfoB = 0u;
+    Float lfoAValue = 0.0f;  // the LFOs' last output (see VoiceRenderLoop::LfoSegment)
+    Float lfoBValue = 0.0f;
+    UInt elapsedSamples = 0u;
     Float d1 = 1.0f;  // fast transient decay
     Float d2 = 1.0f;  // slow transient decay
     Float smoothedNoise = 0.0f;
@@ -60,26 +68,39 @@ struct BasicVoiceState
         phases), and the lanes that draw from it this sample: a lane whose
         note has ended draws no more, so its next note starts where the
         voice alone would. */
-    std::array<NoiseGenerator, (size_t) kLanes> noise {};
+    std::conditional_t<kLanes == 1, NoiseGenerator, NoiseGenerator4> noise {};
     Mask drawingNoise {};
 
-    /** Sets the fixed oscillator increments as multiples of the note frequency. */
+    /** Sets the oscillator increments as multiples of the note frequency. */
     void setFrequencyRatios (double r1, double r2, double r3, double r4) noexcept
     {
-        increment = { r1 * frequency / sampleRate, r2 * frequency / sampleRate,
-                      r3 * frequency / sampleRate, r4 * frequency / sampleRate };
+        const double ratios[] { r1, r2, r3, r4 };
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const double cycles = ratios[i] * frequency / sampleRate;
+            increment[i] = OscillatorShapes::phaseFromCycles (cycles);
+            cyclesPerSample[i] = (float) cycles;
+        }
+    }
+
+    /** Oscillator i's increment bent by a relative amount (a vibrato): the
+        phase step, and the same in cycles for a PolyBLEP. The bend is added
+        in whole phase units, so the note's own increment stays exact. */
+    struct BentIncrement
+    {
+        UInt step;
+        Float cycles;
+    };
+
+    KORVU_ALWAYS_INLINE BentIncrement bentIncrement (size_t i, Float bend) const noexcept
+    {
+        const Float bendInPhaseUnits = bend * (float) OscillatorShapes::kPhaseUnitsPerCycle;
+        return { increment[i] + Lanes::roundToUInt (cyclesPerSample[i] * bendInPhaseUnits),
+                 cyclesPerSample[i] + cyclesPerSample[i] * bend };
     }
 
     /** White noise in [-1, 1): one draw from each drawing lane's generator. */
-    Float nextNoise() noexcept
-    {
-        alignas (16) float values[kLanes] = {};
-        const int drawing = Lanes::laneBits (drawingNoise);
-        for (int i = 0; i < kLanes; ++i)
-            if ((drawing >> i & 1) != 0)
-                values[i] = 2.0f * noise[(size_t) i].nextFloat() - 1.0f;
-        return Lanes::loadLanes<Float> (values);
-    }
+    KORVU_ALWAYS_INLINE Float nextNoise() noexcept { return noise.nextSigned (drawingNoise); }
 
     /** Visits each lane field of a and b in pairs (the noise generators
         apart, which move whole), to move one voice's state into a lane of a
@@ -100,11 +121,14 @@ struct BasicVoiceState
         for (size_t i = 0; i < 4; ++i)
         {
             visit (a.increment[i], b.increment[i]);
+            visit (a.cyclesPerSample[i], b.cyclesPerSample[i]);
             visit (a.phase[i], b.phase[i]);
         }
         visit (a.lfoA, b.lfoA);
         visit (a.lfoB, b.lfoB);
-        visit (a.elapsedSeconds, b.elapsedSeconds);
+        visit (a.lfoAValue, b.lfoAValue);
+        visit (a.lfoBValue, b.lfoBValue);
+        visit (a.elapsedSamples, b.elapsedSamples);
         visit (a.d1, b.d1);
         visit (a.d2, b.d2);
         visit (a.smoothedNoise, b.smoothedNoise);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 
 using namespace Korvu;
@@ -46,12 +47,26 @@ TEST (OscillatorShapes, AwayFromTheJumpsTheShapesAreTheNaiveOnes)
 
 TEST (OscillatorShapes, PhaseKeepsOnlyItsFractionEvenForIncrementsAboveOne)
 {
-    double phase = 0.75;
-    advance (phase, 0.5);
-    EXPECT_DOUBLE_EQ (phase, 0.25);
+    const auto cyclesOf = [] (std::uint32_t phase) { return (double) phase / kPhaseUnitsPerCycle; };
+
+    std::uint32_t phase = phaseFromCycles (0.75);
+    advance (phase, phaseFromCycles (0.5));
+    EXPECT_DOUBLE_EQ (cyclesOf (phase), 0.25);
     // Note 127 times seven at 44.1 kHz moves almost two cycles a sample.
-    advance (phase, 1.875);
-    EXPECT_DOUBLE_EQ (phase, 0.125);
+    advance (phase, phaseFromCycles (1.875));
+    EXPECT_DOUBLE_EQ (cyclesOf (phase), 0.125);
+    EXPECT_EQ (phaseFromCycles (3.0), 0u);
+    EXPECT_EQ (phaseFromCycles (1.0 - 1.0e-12), 0u) << "a hair below a whole cycle rounds to the wrap";
+
+    // Rounded to the nearest phase unit, not truncated: a minute of a held
+    // note then drifts by less than a thousandth of a cycle.
+    for (double exact : { 440.0 / 48000.0, 27.5 / 44100.0, 7.0 * 12543.85 / 44100.0, 0.3 / 96000.0 })
+    {
+        const double error = std::abs (cyclesOf (phaseFromCycles (exact)) - (exact - std::floor (exact)));
+        EXPECT_LE (error * kPhaseUnitsPerCycle, 0.5) << exact << " cycles";
+        EXPECT_LE (error * 48000.0 * 60.0, 1.0e-3) << exact << " cycles";
+    }
+    EXPECT_EQ (Lanes::toCycles (phaseFromCycles (0.3)), 0.3f);
 }
 
 //==============================================================================

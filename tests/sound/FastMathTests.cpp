@@ -39,30 +39,45 @@ void sweepFloats (float lo, float hi, Check&& check)
     check (hi);
 }
 
-// The voices replace std::tanh with FastMath::tanh on every sample; a
-// wrong coefficient or a branch at the wrong point would change the sound.
-TEST (FastMath, TanhStaysWithinTwoUlpsOfTheLibraryEverywhere)
+// The voices and the output stage saturate with FastMath::tanh on every
+// sample; a wrong coefficient or limit would change the sound, a dip or a
+// value past 1 would add distortion a saturator must not have.
+TEST (FastMath, TanhStaysWithinFiveMillionthsOfTheLibraryAndNeverFalls)
 {
-    std::int64_t worst = 0;
-    float worstX = 0.0f;
-    sweepFloats (-12.0f, 12.0f, [&] (float x) {
-        const auto d = ulpDistance (FastMath::tanh (x), std::tanh (x));
-        if (d > worst)
+    // Where the curve is flat (near +-1) float rounding wobbles by up to ten
+    // ulps; the approximant past its peak would fall by 1e-5 and more.
+    constexpr float kRounding = 6.0e-7f;
+    double worst = 0.0, worstFall = 0.0;
+    float worstX = 0.0f, fallX = 0.0f, highest = -1.0f;
+    bool boundedAndOdd = true;
+    sweepFloats (-40.0f, 40.0f, [&] (float x) {
+        const float y = FastMath::tanh (x);
+        const double error = std::abs ((double) y - std::tanh ((double) x));
+        if (error > worst)
         {
-            worst = d;
+            worst = error;
             worstX = x;
         }
+        // Below the highest value so far: a slow decline adds up here.
+        if (highest - y > worstFall)
+        {
+            worstFall = highest - y;
+            fallX = x;
+        }
+        boundedAndOdd = boundedAndOdd && std::abs (y) <= 1.0f && FastMath::tanh (-x) == -y;
+        highest = std::max (highest, y);
     });
-    EXPECT_LE (worst, 2) << "at x = " << worstX;
+    std::cout << "[ tanh     ] worst error " << worst << " at " << worstX << ", worst fall " << worstFall << "\n";
+    EXPECT_LE (worst, 4.7e-6) << "at x = " << worstX;
+    EXPECT_LE (worstFall, kRounding) << "falls at x = " << fallX;
+    EXPECT_TRUE (boundedAndOdd);
 
-    // Around the switch between the two formulas, and the far ends.
-    for (float x : { 0.0f, 1.0e-30f, 0.625f, std::nextafter (0.625f, 0.0f), 9.99f, 10.0f, 10.01f, 50.0f, 1.0e30f })
-    {
-        EXPECT_LE (ulpDistance (FastMath::tanh (x), std::tanh (x)), 2) << "x = " << x;
-        EXPECT_LE (ulpDistance (FastMath::tanh (-x), std::tanh (-x)), 2) << "x = " << -x;
-    }
-    EXPECT_EQ (FastMath::tanh (1.0e30f), 1.0f);
-    EXPECT_EQ (FastMath::tanh (-1.0e30f), -1.0f);
+    // Near zero it must be as exact relative to x as the library (quiet
+    // signals pass unchanged), and far out it holds below 1.
+    for (float x : { 1.0e-30f, 1.0e-6f, 1.0e-3f, 0.05f })
+        EXPECT_NEAR (FastMath::tanh (x) / x, std::tanh ((double) x) / x, 3.0e-7) << "x = " << x;
+    for (float x : { 6.875f, 10.0f, 1.0e30f })
+        EXPECT_NEAR (FastMath::tanh (x), 1.0f, 4.7e-6f) << "x = " << x;
 }
 
 // The filter warps its cut-off with tan on every sample; its argument runs
@@ -116,12 +131,5 @@ TEST (FastMath, SineOfCyclesStaysWithinATenMillionthOfTheTrueSine)
         EXPECT_EQ (FastMath::sinCycles (-c), -FastMath::sinCycles (c)) << "c = " << c;
         EXPECT_NEAR (FastMath::sinCycles (c + 2.0f), FastMath::sinCycles (c), 2.0e-6f) << "c = " << c;
     }
-}
-
-TEST (FastMath, ExpStaysWithinTwoUlpsOfTheLibraryOverTheRangeTanhUses)
-{
-    std::int64_t worst = 0;
-    sweepFloats (0.0f, 20.0f, [&] (float x) { worst = std::max (worst, ulpDistance (FastMath::expNonNegative (x), std::exp (x))); });
-    EXPECT_LE (worst, 2);
 }
 } // namespace

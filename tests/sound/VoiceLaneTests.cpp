@@ -4,6 +4,8 @@
 #include "sound/PreviewSynth.h"
 #include "sound/VoiceEnvelope.h"
 
+#include "DensePerformance.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +14,7 @@
 #include <vector>
 
 using namespace Korvu;
+using namespace Korvu::SoundTest;
 
 namespace
 {
@@ -48,7 +51,7 @@ std::vector<float> sweep (float lo, float hi, int count, std::initializer_list<f
 TEST (VoiceLanes, MathOnFourLanesIsTheScalarMathLaneByLane)
 {
     const float quarterPi = 0.785398163f;
-    expectLanesMatchScalar (sweep (-12.0f, 12.0f, 4001, { 0.625f, -0.625f, std::nextafter (0.625f, 0.0f), 10.0f, -10.0f, 0.0f, -0.0f, 1.0e-30f }),
+    expectLanesMatchScalar (sweep (-12.0f, 12.0f, 4001, { 6.875f, -6.875f, std::nextafter (6.875f, 0.0f), 10.0f, -10.0f, 0.0f, -0.0f, 1.0e-30f }),
                             [] (auto x) { return FastMath::tanh (x); }, "tanh");
     expectLanesMatchScalar (sweep (1.0e-4f, 1.5707f, 4001, { quarterPi, std::nextafter (quarterPi, 0.0f), std::nextafter (quarterPi, 1.0f) }),
                             [] (auto x) { return FastMath::tanBelowHalfPi (x); }, "tan");
@@ -70,6 +73,44 @@ TEST (VoiceLanes, NoiseGeneratorDrawsWhatJuceRandomDraws)
         for (int i = 0; i < 20000; ++i)
             ASSERT_EQ (generator.nextFloat(), reference.nextFloat()) << "seed " << seed << ", draw " << i;
     }
+}
+
+// Four generators in lanes: every lane draws what its generator alone
+// draws, only when its lane draws, and hands its seed back unchanged.
+TEST (VoiceLanes, FourNoiseGeneratorsInLanesDrawAsFourAlone)
+{
+    // Seeds above 2^48 and below 0 as juce::Random allows; 0x7fffffffffff
+    // and its neighbours reach drawn values near 2^32, where a float rounds up to 1.
+    const juce::int64 seeds[] { 1, -7, (juce::int64) 0x7fffffffffffLL, (juce::int64) 0x123456789abcdefLL };
+    std::array<NoiseGenerator, 4> alone;
+    NoiseGenerator4 lanes;
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        alone[(size_t) lane].seed = seeds[lane];
+        lanes.setSeed (lane, seeds[lane]);
+        ASSERT_EQ (lanes.getSeed (lane), seeds[lane]);
+    }
+
+    juce::Random pattern (5);
+    for (int i = 0; i < 200000; ++i)
+    {
+        // Mostly every lane, sometimes some: as notes end one by one.
+        const int drawingBits = i % 3 == 0 ? pattern.nextInt (16) : 15;
+        alignas (16) float flags[4];
+        for (int lane = 0; lane < 4; ++lane)
+            flags[lane] = (drawingBits >> lane & 1) != 0 ? 1.0f : 0.0f;
+        const auto drawn = lanes.nextSigned (Lanes::Float4::loadFrom (flags) == 1.0f);
+
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const float expected = alone[(size_t) lane].nextSigned ((drawingBits >> lane & 1) != 0);
+            const float actual = drawn.lane (lane);
+            ASSERT_EQ (std::memcmp (&expected, &actual, sizeof (float)), 0)
+                << "lane " << lane << ", draw " << i << ": " << actual << " instead of " << expected;
+        }
+    }
+    for (int lane = 0; lane < 4; ++lane)
+        EXPECT_EQ (lanes.getSeed (lane), alone[(size_t) lane].seed) << "lane " << lane;
 }
 
 //==============================================================================
@@ -209,84 +250,6 @@ TEST (VoiceLanes, FourEnvelopesInLanesRunAsFourAlone)
 //==============================================================================
 // The whole synthesiser: the same performance through the four-lane voices
 // and through the one-voice reference must sound the same.
-struct TimedMessage
-{
-    double seconds;
-    juce::MidiMessage message;
-};
-
-/** Seventy notes over three and a half seconds on several pitches and
-    velocities, ons and offs at odd times: at first so dense that voices are
-    stolen, later sparse enough that voices end on their own, mid-block,
-    beside others still sounding, and are used again. A preset change at
-    1.4 s (fading notes of the old preset share the block with new notes of
-    the next one). */
-std::vector<TimedMessage> densePerformance()
-{
-    std::vector<TimedMessage> messages;
-    juce::Random random (20240611);
-    for (int n = 0; n < 70; ++n)
-    {
-        const double on = n < 30 ? 0.0007 + 0.03 * n + 0.01 * random.nextDouble()
-                                 : 0.9 + 0.065 * (n - 30) + 0.02 * random.nextDouble();
-        const int note = 30 + random.nextInt (64);
-        const auto velocity = (juce::uint8) (10 + random.nextInt (118));
-        messages.push_back ({ on, juce::MidiMessage::noteOn (1, note, velocity) });
-        if (n % 5 != 4)
-            messages.push_back ({ on + 0.05 + 0.6 * random.nextDouble(), juce::MidiMessage::noteOff (1, note) });
-    }
-    return messages;
-}
-
-struct Render
-{
-    juce::AudioBuffer<float> audio;
-    int activeVoicesAtEnd = 0;
-};
-
-Render renderPerformance (int preset, int changedPreset, VoiceRendering rendering, double sampleRate, int channels)
-{
-    PreviewSynth synth;
-    synth.prepare (sampleRate, 512);
-    synth.setVoiceRendering (rendering);
-    synth.setPreset ((InstrumentPreset) preset);
-    synth.setVoiceRandomSeeds (77);
-
-    const auto messages = densePerformance();
-    juce::AudioBuffer<float> audio (channels, (int) (4.5 * sampleRate));
-    audio.clear();
-
-    // Irregular host blocks: the voices' state crosses block and group boundaries.
-    const int blockSizes[] { 512, 100, 333, 1, 64, 1024 };
-    int block = 0;
-    for (int start = 0; start < audio.getNumSamples();)
-    {
-        const int count = juce::jmin (blockSizes[block++ % 6], audio.getNumSamples() - start);
-        if (start <= (int) (1.4 * sampleRate) && (int) (1.4 * sampleRate) < start + count)
-            synth.setPreset ((InstrumentPreset) changedPreset);
-
-        juce::MidiBuffer midi;
-        for (const auto& m : messages)
-        {
-            const int position = (int) (m.seconds * sampleRate);
-            if (position >= start && position < start + count)
-                midi.addEvent (m.message, position);  // the synthesiser reads positions in buffer samples
-        }
-        synth.renderNextBlock (audio, midi, start, count);
-        start += count;
-    }
-    return { std::move (audio), synth.getNumActiveVoices() };
-}
-
-double peakDifferenceDb (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    double worst = 0.0;
-    for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            worst = std::max (worst, std::abs ((double) a.getSample (channel, i) - (double) b.getSample (channel, i)));
-    return worst > 0.0 ? 20.0 * std::log10 (worst) : -std::numeric_limits<double>::infinity();
-}
-
 struct LaneCase
 {
     int preset;
