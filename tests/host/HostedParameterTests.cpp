@@ -123,7 +123,14 @@ TEST_P (HostedParameters, EveryParameterMovesWhilePlayingAndThePerformanceFollow
     });
 
     // The octave shift is heard: two octaves apart, set through the format.
-    const auto settle = [] { juce::Thread::sleep (200); };  // the plug-in renders on its own message thread
+    // A format hands a parameter change to the plug-in with the next block,
+    // and the plug-in renders it on its own message thread, in wall-clock
+    // time: one block delivers it, then the test waits for the rendering.
+    const auto settle = [&]
+    {
+        playAndAveragePitch (*instance, host, runner, 1);
+        juce::Thread::sleep (200);
+    };
     for (const auto* name : { "Chords Channel", "Bass Channel", "Topline Channel" })
         findParameter (*instance, name)->setValueNotifyingHost (0.0f);
     // Each window starts a second after the change, so notes already sounding are out of it.
