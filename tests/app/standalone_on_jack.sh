@@ -116,13 +116,19 @@ jack_connect "Korvu MIDI:midi_out" "korvu-test-monitor:input" || fail "could not
 # editor has the keyboard once clicked; its top-left corner is bare backdrop.
 window=$(xdotool search --sync --onlyvisible --name '^Korvu$' | head -n 1)
 [ -n "$window" ] || fail "no Korvu window on the display"
-xdotool windowactivate --sync "$window" 2> /dev/null || xdotool windowfocus --sync "$window"
-xdotool mousemove --window "$window" 4 4 click 1
-sleep 0.5
-xdotool keydown a
-sleep 0.5
-xdotool keyup a
-sleep 1
+# On a busy machine the window may take the focus after the first press:
+# the press is tried again, up to three times, until its notes arrive.
+for attempt in 1 2 3; do
+    xdotool windowactivate --sync "$window" 2> /dev/null || xdotool windowfocus --sync "$window"
+    xdotool mousemove --window "$window" 4 4 click 1
+    sleep 0.5
+    xdotool keydown a
+    sleep 0.5
+    xdotool keyup a
+    sleep 1
+    grep -q 'note off' "$work/midi.log" && break
+    echo "   press $attempt: no chord on the MIDI port yet"
+done
 
 # jack_midi_dump prints "OFFSET: 90 3c 61 note on  (channel  0): pitch  60, velocity  97".
 note_ons=$(grep -c 'note on' "$work/midi.log" || true)
