@@ -13,15 +13,15 @@ namespace
 juce::MemoryBlock sixteenBarFile()
 {
     KorvuAudioProcessor processor;
-    processor.setLengthBars (16);
-    processor.setMoodType (MoodType::JazzLateNight);
-    processor.setPlayStyle (PlayStyle::MorphingArp);
-    processor.setBassStyle (BassStyle::Walking);
-    processor.setToplineMode (ToplineMode::Melodic);
-    processor.generateNewPhrase (2024);
+    processor.getDocument().setSetting (SettingId::lengthBars, 16);
+    processor.getDocument().setSetting (SettingId::mood, MoodType::JazzLateNight);
+    processor.getDocument().setSetting (SettingId::playStyle, PlayStyle::MorphingArp);
+    processor.getDocument().setSetting (SettingId::bassStyle, BassStyle::Walking);
+    processor.getDocument().setSetting (SettingId::toplineMode, ToplineMode::Melodic);
+    processor.getDocument().generateNewPhrase (2024);
 
-    const auto file = MidiExporter::buildMidiFileFromPerformance (processor.getPerformedNotesSnapshot(), StemType::All,
-                                                                 processor.getBpm(), 16);
+    const auto file = MidiExporter::buildMidiFileFromPerformance (processor.getDocument().getPerformedNotesSnapshot(), StemType::All,
+                                                                 processor.getDocument().settings().getBpm(), 16);
     juce::MemoryOutputStream out;
     file.writeTo (out, 0);
     return out.getMemoryBlock();

@@ -15,9 +15,9 @@ constexpr int kBlockSize = 400;  // four blocks a tick at 48 kHz
 /** A dense 16-bar phrase, the heaviest the timeline draws. */
 void makeDensePhrase (KorvuAudioProcessor& processor)
 {
-    processor.setLengthBars (16);
-    processor.setPlayStyle (PlayStyle::MorphingArp);
-    processor.generateNewPhrase (4242u);
+    processor.getDocument().setSetting (SettingId::lengthBars, 16);
+    processor.getDocument().setSetting (SettingId::playStyle, PlayStyle::MorphingArp);
+    processor.getDocument().generateNewPhrase (4242u);
 }
 
 double millisecondsSince (std::chrono::steady_clock::time_point start)

@@ -9,15 +9,15 @@ namespace
 {
 void useHeaviestSettings (KorvuAudioProcessor& processor, int bars)
 {
-    processor.setMoodType (MoodType::NeoSoulLush);
-    processor.setPhrasingMode (PhrasingMode::Groove);
-    processor.setSpice (0.9f);
-    processor.setPlayStyle (PlayStyle::MorphingArp);
-    processor.setMotion (1.0f);
-    processor.setFeel (0.7f);
-    processor.setToplineMode (ToplineMode::Melodic);
-    processor.setBassStyle (BassStyle::Pulse);
-    processor.setLengthBars (bars);
+    processor.getDocument().setSetting (SettingId::mood, MoodType::NeoSoulLush);
+    processor.getDocument().setSetting (SettingId::phrasing, PhrasingMode::Groove);
+    processor.getDocument().setSetting (SettingId::spice, 0.9f);
+    processor.getDocument().setSetting (SettingId::playStyle, PlayStyle::MorphingArp);
+    processor.getDocument().setSetting (SettingId::motion, 1.0f);
+    processor.getDocument().setSetting (SettingId::feel, 0.7f);
+    processor.getDocument().setSetting (SettingId::toplineMode, ToplineMode::Melodic);
+    processor.getDocument().setSetting (SettingId::bassStyle, BassStyle::Pulse);
+    processor.getDocument().setSetting (SettingId::lengthBars, bars);
 }
 
 // The longest time any operation holds the state lock: what the audio thread
@@ -43,26 +43,26 @@ void stateLockLongestHold (benchmark::State& state)
     std::uint32_t seed = 1;
     for (auto _ : state)
     {
-        processor.generateNewPhrase (seed++);
+        processor.getDocument().generateNewPhrase (seed++);
         block();
-        processor.mutateCurrentPhrase();
+        processor.getDocument().mutateCurrentPhrase();
         block();
-        processor.rerollPerformancePattern();
+        processor.getDocument().rerollPerformancePattern();
         block();
-        processor.setMotion (seed % 2 == 0 ? 1.0f : 0.9f);
+        processor.getDocument().setSetting (SettingId::motion, seed % 2 == 0 ? 1.0f : 0.9f);
         block();
-        processor.setSpread (seed % 2 == 0 ? 0.8f : 0.2f);
+        processor.getDocument().setSetting (SettingId::spread, seed % 2 == 0 ? 0.8f : 0.2f);
         block();
-        processor.setLengthBars (15);
-        processor.setLengthBars (16);
+        processor.getDocument().setSetting (SettingId::lengthBars, 15);
+        processor.getDocument().setSetting (SettingId::lengthBars, 16);
         block();
-        processor.stepHistoryBack();
-        processor.stepHistoryForward();
+        processor.getDocument().stepHistoryBack();
+        processor.getDocument().stepHistoryForward();
         processor.noteOnChordSlot (3);
         block();
         processor.noteOffChordSlot (true);
         block();
-        benchmark::DoNotOptimize (processor.getEventsSnapshot().size());
+        benchmark::DoNotOptimize (processor.getDocument().getEventsSnapshot().size());
     }
     state.counters["longest_lock_hold_us"] = processor.getLongestStateLockHoldMicroseconds();
 }
@@ -74,7 +74,7 @@ void processBlockDensePhrase (benchmark::State& state)
 {
     KorvuAudioProcessor processor;
     useHeaviestSettings (processor, 16);
-    processor.generateNewPhrase (7u);
+    processor.getDocument().generateNewPhrase (7u);
     processor.prepareToPlay (48000.0, 512);
     processor.setPlaying (true);
 
@@ -101,7 +101,7 @@ void generatePhrase (benchmark::State& state)
     useHeaviestSettings (processor, (int) state.range (0));
     std::uint32_t seed = 1;
     for (auto _ : state)
-        processor.generateNewPhrase (seed++);
+        processor.getDocument().generateNewPhrase (seed++);
 }
 BENCHMARK (generatePhrase)->Arg (4)->Arg (8)->Arg (16)->Unit (benchmark::kMicrosecond);
 
@@ -109,8 +109,8 @@ void exportPerformanceMidi (benchmark::State& state)
 {
     KorvuAudioProcessor processor;
     useHeaviestSettings (processor, 16);
-    processor.generateNewPhrase (3u);
-    const auto notes = processor.getPerformedNotesSnapshot();
+    processor.getDocument().generateNewPhrase (3u);
+    const auto notes = processor.getDocument().getPerformedNotesSnapshot();
     for (auto _ : state)
     {
         juce::MemoryOutputStream stream;

@@ -116,7 +116,7 @@ int KorvuPanel::countShownPopups() const
 
 void KorvuPanel::regenerate()
 {
-    processor.generateNewPhrase (0);
+    processor.getDocument().generateNewPhrase (0);
     refreshSnapshots();
 }
 
@@ -137,7 +137,7 @@ void KorvuPanel::addComboBox (juce::ComboBox& box, SettingId setting, std::funct
     const auto labels = Settings::itemLabels (row);
     for (int i = 0; i < (int) labels.size(); ++i)
         box.addItem (labels[(size_t) i], i + 1);
-    box.setSelectedId ((int) processor.getSetting (setting) - (int) row.minimum + 1, juce::dontSendNotification);
+    box.setSelectedId ((int) processor.getDocument().settings().get (setting) - (int) row.minimum + 1, juce::dontSendNotification);
     box.setWantsKeyboardFocus (false);
     box.setMouseClickGrabsKeyboardFocus (false);
     box.onChange = [this, &box, setting, onChoose, minimum = (int) row.minimum]
@@ -157,7 +157,7 @@ void KorvuPanel::addKnob (juce::Slider& knob, const juce::String& componentId, S
     knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     knob.setRange (row.minimum, row.maximum, 0.01);
-    knob.setValue (processor.getSetting (setting), juce::dontSendNotification);
+    knob.setValue (processor.getDocument().settings().get (setting), juce::dontSendNotification);
     knob.setWantsKeyboardFocus (false);
     knob.setMouseClickGrabsKeyboardFocus (false);
     knob.onDragStart = [this, setting] { processor.beginSettingGesture (setting); };
@@ -183,12 +183,12 @@ void KorvuPanel::setUpControls()
     };
     addTextButton (playButton, "play_dish_btn", "Play / Stop Phrase (Space)");
 
-    recordButton.setToggleState (p.getRecordingState() != KorvuAudioProcessor::kRecordingIdle, juce::dontSendNotification);
+    recordButton.setToggleState (p.getRecorder().getState() != LiveRecorder::kIdle, juce::dontSendNotification);
     recordButton.onClick = [this]
     {
         processor.toggleMidiRecording();
         updateRecordButton();
-        clearTakeButton.setVisible (processor.hasTake());
+        clearTakeButton.setVisible (processor.getRecorder().hasTake());
         resized();
         takeFocus();
         repaintWholeWindow();
@@ -205,29 +205,29 @@ void KorvuPanel::setUpControls()
     addTextButton (loopButton, {}, "Toggle Loop Playback");
 
     syncButton.setClickingTogglesState (true);
-    syncButton.setToggleState (p.isHostSyncEnabled(), juce::dontSendNotification);
+    syncButton.setToggleState (p.getDocument().settings().isHostSyncEnabled(), juce::dontSendNotification);
     syncButton.setTooltip ("Host Sync: follow DAW playhead & tempo (turn OFF to jam freely while DAW plays/records)");
     syncButton.setWantsKeyboardFocus (false);
     syncButton.setMouseClickGrabsKeyboardFocus (false);
     syncButton.onClick = [this]
     {
-        processor.setHostSyncEnabled (syncButton.getToggleState());
+        processor.getDocument().setSetting (SettingId::hostSync, syncButton.getToggleState());
         takeFocus();
     };
     addChildComponent (syncButton);
     syncButton.setVisible (! isStandalone (p));
 
-    addComboBox (keyBox, SettingId::key, [this] (int v) { processor.setKeyRoot (static_cast<KeyRoot> (v)); regenerate(); });
-    addComboBox (scaleBox, SettingId::scale, [this] (int v) { processor.setScaleType (static_cast<ScaleType> (v)); regenerate(); });
-    addComboBox (moodBox, SettingId::mood, [this] (int v) { processor.setMoodType (static_cast<MoodType> (v)); regenerate(); });
-    addComboBox (phrasingBox, SettingId::phrasing, [this] (int v) { processor.setPhrasingMode (static_cast<PhrasingMode> (v)); regenerate(); });
+    addComboBox (keyBox, SettingId::key, [this] (int v) { processor.getDocument().setSetting (SettingId::key, static_cast<KeyRoot> (v)); regenerate(); });
+    addComboBox (scaleBox, SettingId::scale, [this] (int v) { processor.getDocument().setSetting (SettingId::scale, static_cast<ScaleType> (v)); regenerate(); });
+    addComboBox (moodBox, SettingId::mood, [this] (int v) { processor.getDocument().setSetting (SettingId::mood, static_cast<MoodType> (v)); regenerate(); });
+    addComboBox (phrasingBox, SettingId::phrasing, [this] (int v) { processor.getDocument().setSetting (SettingId::phrasing, static_cast<PhrasingMode> (v)); regenerate(); });
 
     barsDownButton.onClick = [this]
     {
-        const int bars = processor.getLengthBars();
+        const int bars = processor.getDocument().settings().getLengthBars();
         if (bars > (int) Settings::info (SettingId::lengthBars).minimum)
         {
-            processor.setLengthBars (bars - 1);
+            processor.getDocument().setSetting (SettingId::lengthBars, bars - 1);
             refreshSnapshots();
         }
         takeFocus();
@@ -235,10 +235,10 @@ void KorvuPanel::setUpControls()
     addTextButton (barsDownButton, {}, {});
     barsUpButton.onClick = [this]
     {
-        const int bars = processor.getLengthBars();
+        const int bars = processor.getDocument().settings().getLengthBars();
         if (bars < (int) Settings::info (SettingId::lengthBars).maximum)
         {
-            processor.setLengthBars (bars + 1);
+            processor.getDocument().setSetting (SettingId::lengthBars, bars + 1);
             refreshSnapshots();
         }
         takeFocus();
@@ -258,10 +258,10 @@ void KorvuPanel::setUpControls()
     bpmSlider.setTooltip ("Tempo: drag sideways, or click to type a value");
     bpmSlider.setRange (Settings::info (SettingId::bpm).minimum, Settings::info (SettingId::bpm).maximum, 1.0);
     bpmSlider.setSkewFactorFromMidPoint (120.0);
-    bpmSlider.setValue (p.getBpm(), juce::dontSendNotification);
+    bpmSlider.setValue (p.getDocument().settings().getBpm(), juce::dontSendNotification);
     bpmSlider.setWantsKeyboardFocus (false);
     bpmSlider.setMouseClickGrabsKeyboardFocus (false);
-    bpmSlider.onValueChange = [this] { processor.setBpm (bpmSlider.getValue()); };
+    bpmSlider.onValueChange = [this] { processor.getDocument().setSetting (SettingId::bpm, bpmSlider.getValue()); };
 
     zoomSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     zoomSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -289,31 +289,31 @@ void KorvuPanel::setUpControls()
         };
     };
 
-    addComboBox (playStyleBox, SettingId::playStyle, refreshAfter ([this] (int v) { processor.setPlayStyle (static_cast<PlayStyle> (v)); }));
-    addComboBox (arpPatternBox, SettingId::arpPattern, refreshAfter ([this] (int v) { processor.setArpPattern (static_cast<ArpPattern> (v)); }));
+    addComboBox (playStyleBox, SettingId::playStyle, refreshAfter ([this] (int v) { processor.getDocument().setSetting (SettingId::playStyle, static_cast<PlayStyle> (v)); }));
+    addComboBox (arpPatternBox, SettingId::arpPattern, refreshAfter ([this] (int v) { processor.getDocument().setSetting (SettingId::arpPattern, static_cast<ArpPattern> (v)); }));
 
     rerollPatternButton.onClick = [this]
     {
-        processor.rerollPerformancePattern();
+        processor.getDocument().rerollPerformancePattern();
         refreshSnapshots();
         takeFocus();
     };
     addTextButton (rerollPatternButton, "reroll_pattern_btn", "Re-roll broken roll / arpeggio / strum pattern (keeps chords unchanged)");
 
-    addComboBox (bassStyleBox, SettingId::bassStyle, refreshAfter ([this] (int v) { processor.setBassStyle (static_cast<BassStyle> (v)); }));
-    addComboBox (toplineModeBox, SettingId::toplineMode, refreshAfter ([this] (int v) { processor.setToplineMode (static_cast<ToplineMode> (v)); }));
-    addComboBox (energyArcBox, SettingId::energyArc, refreshAfter ([this] (int v) { processor.setEnergyArc (static_cast<EnergyArc> (v)); }));
+    addComboBox (bassStyleBox, SettingId::bassStyle, refreshAfter ([this] (int v) { processor.getDocument().setSetting (SettingId::bassStyle, static_cast<BassStyle> (v)); }));
+    addComboBox (toplineModeBox, SettingId::toplineMode, refreshAfter ([this] (int v) { processor.getDocument().setSetting (SettingId::toplineMode, static_cast<ToplineMode> (v)); }));
+    addComboBox (energyArcBox, SettingId::energyArc, refreshAfter ([this] (int v) { processor.getDocument().setSetting (SettingId::energyArc, static_cast<EnergyArc> (v)); }));
 
     octaveDownButton.onClick = [this]
     {
-        processor.setOctaveShift (processor.getOctaveShift() - 1);
+        processor.getDocument().setSetting (SettingId::octaveShift, processor.getDocument().settings().getOctaveShift() - 1);
         refreshSnapshots();
         takeFocus();
     };
     addTextButton (octaveDownButton, {}, "Shift all chords down 1 octave (-2 to +2)");
     octaveUpButton.onClick = [this]
     {
-        processor.setOctaveShift (processor.getOctaveShift() + 1);
+        processor.getDocument().setSetting (SettingId::octaveShift, processor.getDocument().settings().getOctaveShift() + 1);
         refreshSnapshots();
         takeFocus();
     };
@@ -321,14 +321,14 @@ void KorvuPanel::setUpControls()
 
     historyBackButton.onClick = [this]
     {
-        processor.stepHistoryBack();
+        processor.getDocument().stepHistoryBack();
         refreshSnapshots();
         takeFocus();
     };
     addTextButton (historyBackButton, {}, "Previous Progression Snapshot");
     historyForwardButton.onClick = [this]
     {
-        processor.stepHistoryForward();
+        processor.getDocument().stepHistoryForward();
         refreshSnapshots();
         takeFocus();
     };
@@ -342,7 +342,7 @@ void KorvuPanel::setUpControls()
     addTextButton (generateButton, "generate_btn", {});
     mutateButton.onClick = [this]
     {
-        processor.mutateCurrentPhrase();
+        processor.getDocument().mutateCurrentPhrase();
         refreshSnapshots();
         takeFocus();
     };
@@ -353,7 +353,7 @@ void KorvuPanel::setUpControls()
     spiceKnob.onValueChange = [this]
     {
         // While dragging only the setting moves; the phrase is regenerated on release.
-        processor.setSpice ((float) spiceKnob.getValue());
+        processor.getDocument().setSetting (SettingId::spice, (float) spiceKnob.getValue());
         repaintWholeWindow();
     };
     spiceKnob.onDragEnd = [this]
@@ -366,37 +366,37 @@ void KorvuPanel::setUpControls()
         }
         takeFocus();
     };
-    lastSpiceCommitValue = p.getSpice();
+    lastSpiceCommitValue = p.getDocument().settings().getSpice();
 
     addKnob (spreadKnob, "spread_knob", SettingId::spread);
     spreadKnob.onValueChange = [this]
     {
-        processor.setSpread ((float) spreadKnob.getValue());
+        processor.getDocument().setSetting (SettingId::spread, (float) spreadKnob.getValue());
         refreshSnapshots();
     };
     addKnob (motionKnob, "motion_knob", SettingId::motion);
     motionKnob.onValueChange = [this]
     {
-        processor.setMotion ((float) motionKnob.getValue());
+        processor.getDocument().setSetting (SettingId::motion, (float) motionKnob.getValue());
         refreshSnapshots();
     };
     addKnob (feelKnob, "feel_knob", SettingId::feel);
     feelKnob.onValueChange = [this]
     {
-        processor.setFeel ((float) feelKnob.getValue());
+        processor.getDocument().setSetting (SettingId::feel, (float) feelKnob.getValue());
         refreshSnapshots();
     };
 
     addComboBox (instrumentBox, SettingId::preset, [this] (int v)
                  {
-                     processor.setInstrumentPreset (static_cast<InstrumentPreset> (v));
+                     processor.getDocument().setSetting (SettingId::preset, static_cast<InstrumentPreset> (v));
                      repaintWholeWindow();
                  });
 
     addKnob (spaceKnob, "space_knob", SettingId::space);
     spaceKnob.onValueChange = [this]
     {
-        processor.setSpace ((float) spaceKnob.getValue());
+        processor.getDocument().setSetting (SettingId::space, (float) spaceKnob.getValue());
         repaintWholeWindow();
     };
 
@@ -412,14 +412,14 @@ void KorvuPanel::setUpControls()
     clearTakeButton.setMouseClickGrabsKeyboardFocus (false);
     clearTakeButton.onClick = [this]
     {
-        processor.clearRecordedTake();
+        processor.getRecorder().clear();
         clearTakeButton.setVisible (false);
         dragAllHandle.repaint();
         repaintWholeWindow();
         takeFocus();
     };
     addChildComponent (clearTakeButton);
-    clearTakeButton.setVisible (p.hasTake());
+    clearTakeButton.setVisible (p.getRecorder().hasTake());
 
     audioOutputNotice.onClick = [this] { openAudioSettings(); };
     addChildComponent (audioOutputNotice);
@@ -438,26 +438,26 @@ void KorvuPanel::setUpControls()
 //==============================================================================
 void KorvuPanel::updateRecordButton()
 {
-    const int state = processor.getRecordingState();
-    recordButton.setToggleState (state != KorvuAudioProcessor::kRecordingIdle, juce::dontSendNotification);
-    recordButton.setButtonText (state == KorvuAudioProcessor::kRecordingArmed ? "ARM" : "00:00");
-    recordLayoutActive = state != KorvuAudioProcessor::kRecordingIdle;
+    const int state = processor.getRecorder().getState();
+    recordButton.setToggleState (state != LiveRecorder::kIdle, juce::dontSendNotification);
+    recordButton.setButtonText (state == LiveRecorder::kArmed ? "ARM" : "00:00");
+    recordLayoutActive = state != LiveRecorder::kIdle;
 }
 
 void KorvuPanel::refreshSnapshots()
 {
-    snapshotRevision = processor.getContentRevision();
-    eventsSnapshot = processor.getEventsSnapshot();
-    performedSnapshot = processor.getPerformedNotesSnapshot();
+    snapshotRevision = processor.getDocument().getContentRevision();
+    eventsSnapshot = processor.getDocument().getEventsSnapshot();
+    performedSnapshot = processor.getDocument().getPerformedNotesSnapshot();
 
-    const int bars = processor.getLengthBars();
-    const int shift = processor.getOctaveShift();
+    const int bars = processor.getDocument().settings().getLengthBars();
+    const int shift = processor.getDocument().settings().getOctaveShift();
     barsDownButton.setEnabled (bars > 1);
     barsUpButton.setEnabled (bars < 16);
     octaveDownButton.setEnabled (shift >= -1);
     octaveUpButton.setEnabled (shift < 2);
-    historyBackButton.setEnabled (processor.canStepHistoryBack());
-    historyForwardButton.setEnabled (processor.canStepHistoryForward());
+    historyBackButton.setEnabled (processor.getDocument().getHistoryPosition().canStepBack);
+    historyForwardButton.setEnabled (processor.getDocument().getHistoryPosition().canStepForward);
 
     scrollX = juce::jlimit (0.0f, juce::jmax (0.0f, getMaxScrollX()), scrollX);
     rebuildCardLayouts();
@@ -625,7 +625,7 @@ void KorvuPanel::timerCallback()
 
 void KorvuPanel::syncControlsFromProcessor()
 {
-    settingsRevision = processor.getSettingsRevision();
+    settingsRevision = processor.getDocument().settings().getRevision();
     const std::pair<juce::ComboBox*, SettingId> boxes[] {
         { &keyBox, SettingId::key }, { &scaleBox, SettingId::scale }, { &moodBox, SettingId::mood },
         { &phrasingBox, SettingId::phrasing }, { &playStyleBox, SettingId::playStyle }, { &arpPatternBox, SettingId::arpPattern },
@@ -633,7 +633,7 @@ void KorvuPanel::syncControlsFromProcessor()
         { &instrumentBox, SettingId::preset },
     };
     for (const auto& [box, setting] : boxes)
-        box->setSelectedId ((int) processor.getSetting (setting) - (int) Settings::info (setting).minimum + 1, juce::dontSendNotification);
+        box->setSelectedId ((int) processor.getDocument().settings().get (setting) - (int) Settings::info (setting).minimum + 1, juce::dontSendNotification);
 
     const std::pair<juce::Slider*, SettingId> knobs[] {
         { &spiceKnob, SettingId::spice }, { &spreadKnob, SettingId::spread }, { &motionKnob, SettingId::motion },
@@ -641,7 +641,7 @@ void KorvuPanel::syncControlsFromProcessor()
     };
     for (const auto& [knob, setting] : knobs)
         if (! knob->isMouseButtonDown())  // the user's hand wins over a stale read
-            knob->setValue (processor.getSetting (setting), juce::dontSendNotification);
+            knob->setValue (processor.getDocument().settings().get (setting), juce::dontSendNotification);
 }
 
 void KorvuPanel::parentHierarchyChanged()

@@ -23,19 +23,19 @@ std::uint64_t KorvuPanel::getPaintedStateSignature() const
     const std::int64_t values[] {
         processor.isPlaying(),
         isDraggingCard || resizeSlot >= 0 || isDraggingScrollbar,
-        processor.getLengthBars(),
-        processor.getOctaveShift(),
-        processor.getHistoryPositionOneBased(),
-        processor.getHistoryCount(),
-        (std::int64_t) processor.getEnergyArc(),
-        processor.preferFlatsForCurrentKey(),
-        processor.hasTake(),
+        processor.getDocument().settings().getLengthBars(),
+        processor.getDocument().settings().getOctaveShift(),
+        processor.getDocument().getHistoryPosition().oneBased,
+        processor.getDocument().getHistoryPosition().count,
+        (std::int64_t) processor.getDocument().settings().getEnergyArc(),
+        processor.getDocument().preferFlatsForCurrentKey(),
+        processor.getRecorder().hasTake(),
         updateService.isUpdateAvailable(),
         updateOverlay.isVisible(),
         recordLayoutActive,
-        (std::int64_t) processor.getSetting (SettingId::slotTriggers),  // the key caps
-        (std::int64_t) processor.getSetting (SettingId::romanNumerals),
-        (std::int64_t) processor.getKeyRoot(), (std::int64_t) processor.getScaleType(),  // the numerals' key
+        (std::int64_t) processor.getDocument().settings().get (SettingId::slotTriggers),  // the key caps
+        (std::int64_t) processor.getDocument().settings().get (SettingId::romanNumerals),
+        (std::int64_t) processor.getDocument().settings().getKeyRoot(), (std::int64_t) processor.getDocument().settings().getScaleType(),  // the numerals' key
         // The rack writes each knob's value under it.
         juce::roundToInt (spiceKnob.getValue() * 100.0), juce::roundToInt (spreadKnob.getValue() * 100.0),
         juce::roundToInt (motionKnob.getValue() * 100.0), juce::roundToInt (feelKnob.getValue() * 100.0),
@@ -83,7 +83,7 @@ void KorvuPanel::refreshFrame()
     tickRepaints.clear();
 
     // A host restoring its state changes the progression behind the window's back.
-    if (processor.getContentRevision() != snapshotRevision && ! isDraggingCard && resizeSlot < 0)
+    if (processor.getDocument().getContentRevision() != snapshotRevision && ! isDraggingCard && resizeSlot < 0)
     {
         syncControlsFromProcessor();
         refreshSnapshots();
@@ -101,30 +101,30 @@ void KorvuPanel::refreshFrame()
 
     if (playButton.getToggleState() != processor.isPlaying())
         playButton.setToggleState (processor.isPlaying(), juce::dontSendNotification);
-    if (syncButton.getToggleState() != processor.isHostSyncEnabled())
-        syncButton.setToggleState (processor.isHostSyncEnabled(), juce::dontSendNotification);
+    if (syncButton.getToggleState() != processor.getDocument().settings().isHostSyncEnabled())
+        syncButton.setToggleState (processor.getDocument().settings().isHostSyncEnabled(), juce::dontSendNotification);
 
-    const int state = processor.getRecordingState();
-    const bool recorderBusy = state != KorvuAudioProcessor::kRecordingIdle;
+    const int state = processor.getRecorder().getState();
+    const bool recorderBusy = state != LiveRecorder::kIdle;
     if (recordButton.getToggleState() != recorderBusy)
         recordButton.setToggleState (recorderBusy, juce::dontSendNotification);
     if (recorderBusy)
     {
         juce::String text = "ARM";
-        if (state == KorvuAudioProcessor::kRecordingActive)
+        if (state == LiveRecorder::kActive)
         {
-            const int seconds = (int) processor.getRecordedSeconds();
+            const int seconds = (int) processor.getRecorder().getRecordedSeconds();
             text = juce::String::formatted ("%02d:%02d", seconds / 60, seconds % 60);
         }
-        else if (state == KorvuAudioProcessor::kRecordingFull)
+        else if (state == LiveRecorder::kFull)
         {
             text = "FULL";
         }
         if (recordButton.getButtonText() != text)
         {
             recordButton.setButtonText (text);
-            recordButton.setTooltip (state == KorvuAudioProcessor::kRecordingFull
-                                         ? "The take is full (" + juce::String ((int) KorvuAudioProcessor::kMaxRecordedNotes)
+            recordButton.setTooltip (state == LiveRecorder::kFull
+                                         ? "The take is full (" + juce::String ((int) LiveRecorder::kMaxNotes)
                                                + " notes) and stopped recording. Click to keep it."
                                          : juce::String (kRecordTooltip));
         }
@@ -136,18 +136,18 @@ void KorvuPanel::refreshFrame()
         resized();
     }
 
-    if (clearTakeButton.isVisible() != processor.hasTake())
+    if (clearTakeButton.isVisible() != processor.getRecorder().hasTake())
     {
-        clearTakeButton.setVisible (processor.hasTake());
+        clearTakeButton.setVisible (processor.getRecorder().hasTake());
         dragAllHandle.repaint();
     }
 
     // Host automation moves the controls too.
-    if (processor.getSettingsRevision() != settingsRevision)
+    if (processor.getDocument().settings().getRevision() != settingsRevision)
         syncControlsFromProcessor();
 
-    if (! bpmSlider.isMouseButtonDown() && std::abs (bpmSlider.getValue() - processor.getBpm()) > 0.5)
-        bpmSlider.setValue (processor.getBpm(), juce::dontSendNotification);
+    if (! bpmSlider.isMouseButtonDown() && std::abs (bpmSlider.getValue() - processor.getDocument().settings().getBpm()) > 0.5)
+        bpmSlider.setValue (processor.getDocument().settings().getBpm(), juce::dontSendNotification);
 
     // Drags move under the pointer and are drawn whole; they are short.
     const bool dragging = isDraggingCard || resizeSlot >= 0 || isDraggingScrollbar;
@@ -245,7 +245,7 @@ void KorvuPanel::repaintWhatMoved (const MovingState& now)
 juce::Rectangle<float> KorvuPanel::playheadArea (double beat) const
 {
     const auto t = timelineBounds.toFloat();
-    const double totalBeats = juce::jlimit (1, 16, processor.getLengthBars()) * 4.0;
+    const double totalBeats = juce::jlimit (1, 16, processor.getDocument().settings().getLengthBars()) * 4.0;
     const float x = t.getX() - scrollX + (float) juce::jlimit (0.0, 1.0, beat / totalBeats) * getVirtualTimelineWidth();
     return juce::Rectangle<float> (x - kPlayheadHalfWidth, t.getY(), 2.0f * kPlayheadHalfWidth, t.getHeight()).getIntersection (t);
 }

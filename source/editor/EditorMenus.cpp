@@ -1,4 +1,5 @@
 #include "editor/KorvuPanel.h"
+#include "analysis/ProgressionAnalyzer.h"
 
 #include "app/WindowStyle.h"
 #include "editor/WindowScale.h"
@@ -83,19 +84,19 @@ juce::PopupMenu KorvuPanel::buildSettingsMenu()
         menu.addItem (audioMidiSettings, "Audio / MIDI Settings...");
     if (onWindowScaleChosen != nullptr)
         menu.addSubMenu ("Window Size", buildWindowSizeMenu());
-    menu.addItem (romanNumerals, "Show Roman Numerals", true, processor.getSetting (SettingId::romanNumerals) != 0.0);
+    menu.addItem (romanNumerals, "Show Roman Numerals", true, processor.getDocument().settings().get (SettingId::romanNumerals) != 0.0);
     menu.addSeparator();
 
     menu.addSectionHeader ("Progression");
     menu.addItem (importMidi, "Import MIDI...");
-    menu.addItem (takeToProgression, "Take to Progression", processor.hasTake());
+    menu.addItem (takeToProgression, "Take to Progression", processor.getRecorder().hasTake());
     menu.addItem (copyCode, "Copy Progression Code");
     menu.addItem (pasteCode, "Paste Progression Code");
     menu.addSeparator();
 
     menu.addSectionHeader ("MIDI");
     menu.addItem (exportPerformance, "Export Full Performance MIDI...");
-    menu.addItem (stemTracks, MidiExportFlow::kSeparateStemTracksLabel, true, processor.getSetting (SettingId::stemTracks) != 0.0);
+    menu.addItem (stemTracks, MidiExportFlow::kSeparateStemTracksLabel, true, processor.getDocument().settings().get (SettingId::stemTracks) != 0.0);
     menu.addSubMenu ("MIDI Output Channels", buildStemChannelMenu());
     menu.addSubMenu ("Play Slots from MIDI Notes", buildSlotTriggerMenu());
     menu.addSeparator();
@@ -120,7 +121,7 @@ juce::PopupMenu KorvuPanel::buildStemChannelMenu()
     for (int i = 0; i < kNumChannelStems; ++i)
     {
         const auto stem = kChannelStems[i];
-        const int current = processor.getStemChannel (stem);
+        const int current = processor.getDocument().settings().getStemChannel (stem);
         juce::PopupMenu channels;
         for (int channel = 1; channel <= 16; ++channel)
             channels.addItem (firstStemChannel + 16 * i + channel - 1, "Channel " + juce::String (channel), true, channel == current);
@@ -136,7 +137,7 @@ juce::PopupMenu KorvuPanel::buildSlotTriggerMenu()
     juce::PopupMenu menu;
     menu.setLookAndFeel (&lookAndFeel);
     const auto& setting = Settings::info (SettingId::slotTriggers);
-    const int current = (int) processor.getSetting (SettingId::slotTriggers);
+    const int current = (int) processor.getDocument().settings().get (SettingId::slotTriggers);
     for (int item = 0; item < setting.numItems(); ++item)
         menu.addItem (firstSlotTrigger + item, setting.itemLabel (item), true, item == current);
     return menu;
@@ -177,9 +178,9 @@ void KorvuPanel::handleSettingsResult (int result)
         case exportPerformance: exportMidiWithDialog(); break;
         case importMidi: importMidiWithDialog(); return;  // the dialog keeps the focus
         case takeToProgression: adoptHeardProgression (processor.takeToProgression()); break;
-        case stemTracks: processor.setSetting (SettingId::stemTracks, processor.getSetting (SettingId::stemTracks) != 0.0 ? 0.0 : 1.0); break;
+        case stemTracks: processor.getDocument().setSetting (SettingId::stemTracks, processor.getDocument().settings().get (SettingId::stemTracks) != 0.0 ? 0.0 : 1.0); break;
         case romanNumerals:
-            processor.setSetting (SettingId::romanNumerals, processor.getSetting (SettingId::romanNumerals) != 0.0 ? 0.0 : 1.0);
+            processor.getDocument().setSetting (SettingId::romanNumerals, processor.getDocument().settings().get (SettingId::romanNumerals) != 0.0 ? 0.0 : 1.0);
             repaintWholeWindow();
             break;
         case copyCode: copyProgressionCode(); break;
@@ -199,13 +200,13 @@ void KorvuPanel::handleSettingsResult (int result)
             }
             else if (result >= firstSlotTrigger && result < firstSlotTrigger + Settings::info (SettingId::slotTriggers).numItems())
             {
-                processor.setSetting (SettingId::slotTriggers, result - firstSlotTrigger);
+                processor.getDocument().setSetting (SettingId::slotTriggers, result - firstSlotTrigger);
                 repaintWholeWindow();  // the cards' key caps name the notes
             }
             else if (result >= firstStemChannel && result < firstStemChannel + 16 * kNumChannelStems)
             {
                 const int index = result - firstStemChannel;
-                processor.setStemChannel (kChannelStems[index / 16], index % 16 + 1);
+                processor.getDocument().setStemChannel (kChannelStems[index / 16], index % 16 + 1);
             }
             break;
     }
@@ -222,12 +223,12 @@ void KorvuPanel::openAudioSettings()
 
 void KorvuPanel::copyProgressionCode()
 {
-    juce::SystemClipboard::copyTextToClipboard (processor.getProgressionCode());
+    juce::SystemClipboard::copyTextToClipboard (processor.getDocument().getProgressionCode());
 }
 
 void KorvuPanel::pasteProgressionCode()
 {
-    const auto result = processor.applyProgressionCode (juce::SystemClipboard::getTextFromClipboard().trim());
+    const auto result = processor.getDocument().applyProgressionCode (juce::SystemClipboard::getTextFromClipboard().trim());
     if (result.applied)
     {
         syncControlsFromProcessor();
@@ -276,7 +277,7 @@ void KorvuPanel::importMidiWithDialog()
 
 void KorvuPanel::importMidiFile (const juce::File& file)
 {
-    adoptHeardProgression (processor.importMidiFile (file), file.getFileName());
+    adoptHeardProgression (processor.getDocument().adoptHeardProgression (ProgressionAnalyzer::analyzeMidiFile (file)), file.getFileName());
 }
 
 void KorvuPanel::adoptHeardProgression (AnalysisProblem problem, const juce::String& source)
@@ -325,7 +326,7 @@ void KorvuPanel::confirmNewProgression()
                                       safeThis->repaintWholeWindow();
                                       if (result == 1)
                                       {
-                                          safeThis->processor.startNewProgression();
+                                          safeThis->processor.getDocument().startNewProgression();
                                           safeThis->syncControlsFromProcessor();
                                           safeThis->refreshSnapshots();
                                       }
@@ -338,7 +339,7 @@ void KorvuPanel::showChordEditMenu (int slot, juce::Point<int> screenPosition)
     if (slot < 0 || slot >= (int) eventsSnapshot.size())
         return;
 
-    const auto suggestions = processor.getSuggestedChordsForCurrentKey();
+    const auto suggestions = processor.getDocument().getSuggestedChordsForCurrentKey();
     auto menu = buildChordEditMenu (slot, suggestions);
 
     juce::Component::SafePointer<KorvuPanel> safeThis (this);
@@ -357,12 +358,12 @@ void KorvuPanel::showChordEditMenu (int slot, juce::Point<int> screenPosition)
 juce::PopupMenu KorvuPanel::buildChordEditMenu (int slot, const std::vector<ChordSpec>& suggestions)
 {
     const auto event = eventsSnapshot[(size_t) slot];
-    const bool flats = processor.preferFlatsForCurrentKey();
+    const bool flats = processor.getDocument().preferFlatsForCurrentKey();
 
     juce::PopupMenu menu;
     menu.setLookAndFeel (&lookAndFeel);
     auto heading = juce::String (event.spec.getDisplayName (flats));
-    if (processor.getSetting (SettingId::romanNumerals) != 0.0)
+    if (processor.getDocument().settings().get (SettingId::romanNumerals) != 0.0)
         heading << middleDot << juce::String::fromUTF8 (romanNumeralFor (event.spec).c_str());
     menu.addSectionHeader (theme::makeSectionHeader ("Chord Slot #" + juce::String (slot + 1), heading));
     menu.addItem (rerollChord, "Re-roll This Chord");
@@ -412,20 +413,20 @@ void KorvuPanel::handleChordEditResult (int slot, const std::vector<ChordSpec>& 
     // The slot and the suggestions were captured when the menu opened; the
     // processor checks the slot again against its own progression.
     if (result == rerollChord)
-        processor.rerollChordSlot (slot);
+        processor.getDocument().rerollChordSlot (slot);
     else if (result == toggleLock)
-        processor.toggleSlotLock (slot);
+        processor.getDocument().toggleSlotLock (slot);
     else if (result == splitChord)
-        processor.splitChordSlot (slot);
+        processor.getDocument().splitChordSlot (slot);
     else if (result == deleteChord)
-        processor.deleteChordSlot (slot);
+        processor.getDocument().deleteChordSlot (slot);
     else if (result >= firstSuggestion && result < firstSuggestion + (int) suggestions.size())
-        processor.replaceChordSlot (slot, suggestions[(size_t) (result - firstSuggestion)], false);
+        processor.getDocument().replaceChordSlot (slot, suggestions[(size_t) (result - firstSuggestion)], false);
     else if (result >= firstCustomChord && (result - firstCustomChord) % 100 <= 19)
     {
         const int root = ((result - firstCustomChord) / 100) % 12;
         const int quality = (result - firstCustomChord) % 100;
-        processor.replaceChordSlot (slot, { root, root, static_cast<ChordQuality> (quality), -1, false }, false);
+        processor.getDocument().replaceChordSlot (slot, { root, root, static_cast<ChordQuality> (quality), -1, false }, false);
     }
     else
     {
@@ -442,9 +443,9 @@ void KorvuPanel::exportMidiWithDialog()
 {
     // The title and the proposed name follow what there is now; what is
     // written is decided when the dialogs have closed.
-    const bool take = processor.hasTake();
+    const bool take = processor.getRecorder().hasTake();
     const auto proposed = juce::File::getSpecialLocation (juce::File::userDesktopDirectory)
-                              .getChildFile (MidiExporter::getExportFileName (take, processor.getBpm()));
+                              .getChildFile (MidiExporter::getExportFileName (take, processor.getDocument().settings().getBpm()));
 
     juce::Component::SafePointer<KorvuPanel> safeThis (this);
     MidiExportFlow::Dialogs dialogs;
@@ -514,7 +515,7 @@ void KorvuPanel::exportMidiWithDialog()
                              if (safeThis == nullptr)
                                  return MidiExportFlow::Content {};
                              auto content = exportContentOf (safeThis->processor);
-                             content.separateStemTracks = safeThis->processor.getSetting (SettingId::stemTracks) != 0.0;
+                             content.separateStemTracks = safeThis->processor.getDocument().settings().get (SettingId::stemTracks) != 0.0;
                              return content;
                          },
                          [safeThis] (MidiExportFlow::Outcome, const juce::File&)

@@ -3,7 +3,7 @@
 #include "editor/ChordCardText.h"
 #include "editor/ChordKeyMap.h"
 #include "harmony/RomanNumeral.h"
-#include "processor/SlotTriggerKeys.h"
+#include "playback/SlotTriggerKeys.h"
 
 #include <cmath>
 
@@ -166,7 +166,7 @@ void KorvuPanel::paintHeaderChrome (juce::Graphics& g)
 
 void KorvuPanel::paintHeader (juce::Graphics& g)
 {
-    const int bars = processor.getLengthBars();
+    const int bars = processor.getDocument().settings().getLengthBars();
     const auto barsText = juce::String (bars) + (bars == 1 ? " BAR" : " BARS");
     paintValueBox (g, barsValueBounds, barsText, theme::textPrimary, false, 9.8f);
 
@@ -200,11 +200,11 @@ void KorvuPanel::paintPerformanceRowChrome (juce::Graphics& g)
 
 void KorvuPanel::paintPerformanceRow (juce::Graphics& g)
 {
-    const int shift = processor.getOctaveShift();
+    const int shift = processor.getDocument().settings().getOctaveShift();
     paintValueBox (g, octaveValueBounds, (shift > 0 ? "+" : "") + juce::String (shift),
                    shift != 0 ? theme::accentAmber : theme::textPrimary, shift != 0, 10.2f);
 
-    drawTextIn (g, juce::String (processor.getHistoryPositionOneBased()) + "/" + juce::String (processor.getHistoryCount()),
+    drawTextIn (g, juce::String (processor.getDocument().getHistoryPosition().oneBased) + "/" + juce::String (processor.getDocument().getHistoryPosition().count),
                 historyLabelBounds.toFloat(), theme::textMuted, theme::makeFont (9.6f, false).withExtraKerningFactor (0.05f),
                 juce::Justification::centred);
 }
@@ -283,7 +283,7 @@ void KorvuPanel::paintTimeline (juce::Graphics& g)
     }
     g.drawImageTransformed (timelineLayer, juce::AffineTransform::scale (1.0f / scale).translated (t.getX(), t.getY()));
 
-    const int bars = juce::jlimit (1, 16, processor.getLengthBars());
+    const int bars = juce::jlimit (1, 16, processor.getDocument().settings().getLengthBars());
     const float virtualWidth = getVirtualTimelineWidth();
     const double totalBeats = bars * 4.0;
 
@@ -332,7 +332,7 @@ void KorvuPanel::paintTimeline (juce::Graphics& g)
 void KorvuPanel::paintTimelineAtRest (juce::Graphics& g)
 {
     const auto t = timelineBounds.toFloat();
-    const int bars = juce::jlimit (1, 16, processor.getLengthBars());
+    const int bars = juce::jlimit (1, 16, processor.getDocument().settings().getLengthBars());
     const float virtualWidth = getVirtualTimelineWidth();
     const float barWidth = virtualWidth / (float) bars;
     const double totalBeats = bars * 4.0;
@@ -368,14 +368,14 @@ void KorvuPanel::paintTimelineAtRest (juce::Graphics& g)
         if (layout.cardBounds.getRight() >= t.getX() && layout.cardBounds.getX() <= t.getRight())
             paintCard (g, layout, 0.0f, 0.0f, false);
 
-    const auto arc = processor.getEnergyArc();
+    const auto arc = processor.getDocument().settings().getEnergyArc();
     if (arc != EnergyArc::Flat)
         paintEnergyArc (g, arc, t, virtualWidth, totalBeats);
 }
 
 std::string KorvuPanel::romanNumeralFor (const ChordSpec& chord) const
 {
-    return romanNumeralOf (chord, processor.getKeyRoot(), processor.getScaleType(), processor.getMoodType());
+    return romanNumeralOf (chord, processor.getDocument().settings().getKeyRoot(), processor.getDocument().settings().getScaleType(), processor.getDocument().settings().getMoodType());
 }
 
 juce::Rectangle<float> KorvuPanel::getNameArea (juce::Rectangle<float> c)
@@ -560,7 +560,7 @@ void KorvuPanel::paintCard (juce::Graphics& g, const CardLayout& layout, float s
                     theme::makeFont (layout.name.fontSize, true), juce::Justification::centred);
 
         // The chord's function in the key, under its name.
-        if (processor.getSetting (SettingId::romanNumerals) != 0.0 && c.getWidth() >= 30.0f)
+        if (processor.getDocument().settings().get (SettingId::romanNumerals) != 0.0 && c.getWidth() >= 30.0f)
         {
             auto area = getNameArea (c);
             drawTextIn (g, juce::String::fromUTF8 (romanNumeralFor (event.spec).c_str()), area.removeFromBottom (0.3f * area.getHeight()),
@@ -572,7 +572,7 @@ void KorvuPanel::paintCard (juce::Graphics& g, const CardLayout& layout, float s
     if (showsNotes (event, well))
         paintCardNotes (g, event, well, live);
 
-    const int octaves = processor.getOctaveShift();
+    const int octaves = processor.getDocument().settings().getOctaveShift();
     if (c.getWidth() >= 68.0f && ! event.notes.empty())
     {
         g.setColour (theme::textMuted);
@@ -585,7 +585,7 @@ void KorvuPanel::paintCard (juce::Graphics& g, const CardLayout& layout, float s
 
     // With slots on MIDI notes, the cap names the note that plays the card;
     // it is wider, so narrow cards leave it out rather than cover their length.
-    const auto triggerNote = SlotTriggerRange::firstNote ((int) processor.getSetting (SettingId::slotTriggers));
+    const auto triggerNote = SlotTriggerRange::firstNote ((int) processor.getDocument().settings().get (SettingId::slotTriggers));
     if (slot < (int) kChordKeyMap.size() && c.getWidth() >= (triggerNote.has_value() ? 72.0f : 52.0f))
     {
         const juce::String capText = triggerNote.has_value() ? juce::String (SlotTriggerRange::noteName (*triggerNote + slot))
@@ -629,7 +629,7 @@ juce::Rectangle<float> KorvuPanel::getNoteBar (const ChordEvent& event, juce::Re
     const float innerWidth = well.getWidth() - 6.0f;
     const float x0 = innerX + (float) ((start - chordStart) / event.lengthBeats) * innerWidth;
     const float x1 = innerX + (float) ((end - chordStart) / event.lengthBeats) * innerWidth;
-    const float n = juce::jlimit (0.0f, 1.0f, (float) (note.pitch - 12 * processor.getOctaveShift() - 34) / 54.0f);
+    const float n = juce::jlimit (0.0f, 1.0f, (float) (note.pitch - 12 * processor.getDocument().settings().getOctaveShift() - 34) / 54.0f);
     const float y = well.getBottom() - 5.0f - n * (well.getHeight() - 10.0f);
     return { x0, y - 1.4f, juce::jmax (3.0f, x1 - x0), 2.8f };
 }
@@ -686,7 +686,7 @@ void KorvuPanel::paintCardDrag (juce::Graphics& g)
     const auto& event = eventsSnapshot[(size_t) dragSourceSlot];
     g.setColour (juce::Colours::white);
     g.setFont (theme::makeFont (20.0f, true));
-    g.drawFittedText (event.spec.getDisplayName (processor.preferFlatsForCurrentKey()), ghost.reduced (6.0f).toNearestInt(),
+    g.drawFittedText (event.spec.getDisplayName (processor.getDocument().preferFlatsForCurrentKey()), ghost.reduced (6.0f).toNearestInt(),
                       juce::Justification::centred, 1, 0.7f);
     const float stripHeight = juce::jmin (16.0f, ghost.getHeight());
     drawTextIn (g, ChordCardText::shortLength (event.lengthBeats), { ghost.getX(), ghost.getBottom() - 10.0f - stripHeight, ghost.getWidth(), stripHeight },

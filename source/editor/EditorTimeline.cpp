@@ -18,7 +18,7 @@ namespace
         return area.expanded (margin).contains (p);
     }
 
-    int clampedBars (const KorvuAudioProcessor& processor) { return juce::jlimit (1, 16, processor.getLengthBars()); }
+    int clampedBars (const KorvuAudioProcessor& processor) { return juce::jlimit (1, 16, processor.getDocument().settings().getLengthBars()); }
 } // namespace
 
 //==============================================================================
@@ -119,7 +119,7 @@ void KorvuPanel::rebuildCardLayouts()
         layout.menuIconBounds = { layout.cardBounds.getX() + 8.0f, cardTop + 8.0f, 20.0f, 18.0f };
         const auto c = layout.cardBounds;
         const float nominalSize = c.getWidth() < 48.0f ? 12.5f : (c.getWidth() < 72.0f ? 15.5f : (c.getWidth() < 105.0f ? 20.0f : 25.0f));
-        layout.name = fitChordName (event.spec.getDisplayNameForms (processor.preferFlatsForCurrentKey()),
+        layout.name = fitChordName (event.spec.getDisplayNameForms (processor.getDocument().preferFlatsForCurrentKey()),
                                     getNameArea (c).getWidth() - (c.getWidth() >= 40.0f ? 8.0f : 0.0f), nominalSize, kNameFloorSize);
         if (i + 1 < eventsSnapshot.size())
             layout.resizeHandleBounds = { slotLeft + slotWidth - 6.0f, cardTop, 12.0f, cardHeight };
@@ -236,7 +236,7 @@ void KorvuPanel::pressAt (juce::Point<float> p, bool isPopupMenuClick)
         }
         else if (containsGrown (layout.lockIconBounds, p, kIconHitMargin))
         {
-            processor.toggleSlotLock (slot);
+            processor.getDocument().toggleSlotLock (slot);
             refreshSnapshots();
         }
         else if (containsGrown (layout.playFromIconBounds, p, kIconHitMargin))
@@ -273,7 +273,7 @@ void KorvuPanel::dragTo (juce::Point<float> p)
     else if (resizeSlot >= 0)
     {
         // The processor snaps the boundary and keeps the minimum lengths.
-        processor.resizeBoundaryBetweenSlots (resizeSlot, screenXToBeat (p.x));
+        processor.getDocument().resizeBoundaryBetweenSlots (resizeSlot, screenXToBeat (p.x));
         refreshSnapshots();
     }
     else if (pressedSlot >= 0 && ! isDraggingCard)
@@ -303,7 +303,7 @@ void KorvuPanel::releaseAt (juce::uint32 nowMs)
     {
         if (dragSourceSlot >= 0 && dropInsertIndex >= 0)
         {
-            processor.moveChordSlot (dragSourceSlot, dropInsertIndex);
+            processor.getDocument().moveChordSlot (dragSourceSlot, dropInsertIndex);
             refreshSnapshots();
         }
         isDraggingCard = false;
@@ -374,7 +374,7 @@ juce::String KorvuPanel::getTooltip()
 {
     if (hoveredCard < 0 || (size_t) hoveredCard >= eventsSnapshot.size() || isDraggingCard || resizeSlot >= 0)
         return {};
-    return ChordCardText::describe (eventsSnapshot[(size_t) hoveredCard], processor.preferFlatsForCurrentKey(), processor.getOctaveShift());
+    return ChordCardText::describe (eventsSnapshot[(size_t) hoveredCard], processor.getDocument().preferFlatsForCurrentKey(), processor.getDocument().settings().getOctaveShift());
 }
 
 juce::Rectangle<int> KorvuPanel::getTooltipAnchorArea()

@@ -68,7 +68,7 @@ void MidiDragHandleComponent::paint (juce::Graphics& g)
     const auto inner = getLocalBounds().toFloat().reduced (1.0f);  // never below zero size
     const float x0 = inner.getX();
     const float cy = inner.getCentreY();
-    const bool take = processor.hasTake();
+    const bool take = processor.getRecorder().hasTake();
     const bool takeHandle = take && ! stemChip;
 
     const auto body = takeHandle ? theme::recRed : colour;
@@ -103,7 +103,7 @@ void MidiDragHandleComponent::paint (juce::Graphics& g)
 
         g.setColour (juce::Colours::white);
         g.setFont (theme::makeFont (9.4f, true).withExtraKerningFactor (0.06f));
-        g.drawText ("DRAG REC (" + juce::String (processor.getRecordedTakeBars()) + "B)",
+        g.drawText ("DRAG REC (" + juce::String (processor.getRecorder().getTakeBars()) + "B)",
                     juce::Rectangle<float> (x0 + 21.0f, inner.getY(), inner.getRight() - (x0 + 21.0f), inner.getHeight()),
                     juce::Justification::centred, false);
         return;

@@ -1,6 +1,6 @@
 #include "processor/PluginProcessor.h"
 
-#include "processor/OctaveShift.h"
+#include "document/OctaveShift.h"
 
 #include <cmath>
 #include <optional>
@@ -72,21 +72,6 @@ void KorvuAudioProcessor::silence (StemHolds& holds, int sample)
     });
 }
 
-void KorvuAudioProcessor::recordIncomingMidi (RecordingBlock& block, const juce::MidiBuffer& midi)
-{
-    if (block.state == kRecordingIdle)
-        return;
-
-    for (const auto metadata : midi)
-    {
-        const auto message = metadata.getMessage();
-        if (message.isNoteOn())
-            recordNoteOn (block, message.getNoteNumber(), message.getVelocity(), metadata.samplePosition, StemType::Chords);
-        else if (message.isNoteOff())
-            recordNoteOff (block, message.getNoteNumber(), metadata.samplePosition);
-    }
-}
-
 void KorvuAudioProcessor::silencePhrase (int sample)
 {
     silence (phraseHolds, sample);
@@ -112,7 +97,7 @@ void KorvuAudioProcessor::silenceAll (int sample)
 
 void KorvuAudioProcessor::adoptStemChannels()
 {
-    const auto wanted = getStemChannels();
+    const auto wanted = settings().getStemChannels();
     if (wanted == activeChannels)
         return;
 
@@ -166,7 +151,7 @@ void KorvuAudioProcessor::catchUpPhraseLocked (double from, double to)
 
     // Walk the gap in unwrapped beats, one pass of the phrase at a time; each
     // step ends strictly later, so rounding can never stall it.
-    const double phraseLength = getPhraseLengthBeats();
+    const double phraseLength = settings().getPhraseLengthBeats();
     for (double position = from; position < to;)
     {
         const double passStart = std::floor (position / phraseLength) * phraseLength;
@@ -230,7 +215,7 @@ void KorvuAudioProcessor::renderHeldSlotLocked (BlockContext& block)
 
     const auto& slot = events[(size_t) slotPerformanceSlot];
     const double start = slot.startBeat;
-    const double end = std::min (start + std::max (slot.lengthBeats, 0.5), getPhraseLengthBeats());
+    const double end = std::min (start + std::max (slot.lengthBeats, 0.5), settings().getPhraseLengthBeats());
 
     double position = slotPerformanceBeat;
     if (position < start || position >= end)
@@ -313,7 +298,7 @@ void KorvuAudioProcessor::renderAuditionLocked (BlockContext& block)
 
 double KorvuAudioProcessor::renderPhraseLocked (BlockContext& block, double position, double length, double offsetBeats, bool hostRunning)
 {
-    const double phraseLength = getPhraseLengthBeats();
+    const double phraseLength = settings().getPhraseLengthBeats();
     const double from = wrapIntoPhrase (position, phraseLength);
     const double end = from + std::max (length, 0.0);
 
@@ -376,7 +361,7 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     // An offline bounce has no deadline: automation is rendered before the
     // block that needs it, so the bounce sounds like playback should.
     if (isNonRealtime())
-        applyPendingSettingChanges();
+        document.applyPendingSettingChanges();
 
     const int numSamples = buffer.getNumSamples();
     juce::AudioProcessLoadMeasurer::ScopedTimer loadTimer (loadMeasurer, std::max (numSamples, 0));
@@ -385,14 +370,14 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     if (numSamples <= 0)
         return;
 
-    const bool syncToHost = isHostSyncEnabled() && wrapperType != wrapperType_Standalone;
+    const bool syncToHost = settings().isHostSyncEnabled() && wrapperType != wrapperType_Standalone;
     const auto host = syncToHost ? HostTransport::read (getPlayHead(), sampleRate) : HostTransport {};
 
     generatedMidi.clear();
     {
         const std::lock_guard<TimedMutex> lock (stateMutex);
 
-        const auto transportStep = transport.follow (host, syncToHost, getBpm(), playing.load(), numSamples, sampleRate);
+        const auto transportStep = transport.follow (host, syncToHost, settings().getBpm(), playing.load(), numSamples, sampleRate);
         if (transportStep.hostTempo.has_value())
             hostTempoSeen.store (*transportStep.hostTempo);  // re-rendered at it on the message thread
         if (transportStep.playing.has_value())
@@ -403,13 +388,13 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         const bool hostRunning = transportStep.hostRunning;
 
         const double samplesPerBeat = 60.0 * sampleRate / transportStep.tempo;
-        RecordingBlock recording { recordingState.load(), numSamples, samplesPerBeat, -1 };
+        auto recording = recorder.beginBlockLocked (numSamples, samplesPerBeat);
         BlockContext block { numSamples, samplesPerBeat, numSamples / samplesPerBeat };
 
         // Notes arriving on the MIDI input join a live take too, except those
         // that play slots: what they play joins it instead.
         takeSlotTriggersLocked (midi);
-        recordIncomingMidi (recording, midi);
+        recorder.recordIncomingMidiLocked (recording, midi);
 
         adoptStemChannels();
         if (flushAllPending)
@@ -449,11 +434,11 @@ void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
         noteQueue.flush (generatedMidi, outputHolds, [this, &recording] (const BlockNoteQueue::Event& e)
         {
             if (e.isNoteOn)
-                recordNoteOn (recording, e.pitch, e.velocity, e.sample, e.stem);
+                recorder.recordNoteOnLocked (recording, e.pitch, e.velocity, e.sample, e.stem);
             else
-                recordNoteOff (recording, e.pitch, e.sample);
+                recorder.recordNoteOffLocked (recording, e.pitch, e.sample);
         });
-        advanceRecordingClock (recording);
+        recorder.advanceClockLocked (recording, sampleRate);
     }
 
     midi.addEvents (generatedMidi, 0, numSamples, 0);
@@ -497,12 +482,8 @@ void KorvuAudioProcessor::triggerPlayFromSlot (int slot)
     playing.store (true);
 }
 
-void KorvuAudioProcessor::setHostSyncEnabled (bool enabled)
+void KorvuAudioProcessor::releaseHostTransport()
 {
-    settingValues[(std::size_t) SettingId::hostSync].store (enabled ? 1.0 : 0.0);
-    if (enabled)
-        return;
-
     const std::lock_guard<TimedMutex> lock (stateMutex);
     if (transport.releaseHost())
     {
@@ -510,13 +491,6 @@ void KorvuAudioProcessor::setHostSyncEnabled (bool enabled)
         flushAllPending = true;
         highlightedSlot.store (-1);
     }
-}
-
-bool KorvuAudioProcessor::isStaticSustainedPerformance() const
-{
-    const auto bass = getBassStyle();
-    return getPlayStyle() == PlayStyle::Sustained && (bass == BassStyle::Anchor || bass == BassStyle::PedalPoint)
-        && getToplineMode() == ToplineMode::Off;
 }
 
 void KorvuAudioProcessor::noteOnChordSlot (int slot)
@@ -540,7 +514,7 @@ void KorvuAudioProcessor::startSlotLocked (int slot, float velocityScale)
     slotVelocityScale = velocityScale;
     const auto& event = events[(size_t) slot];
 
-    if (! isStaticSustainedPerformance())
+    if (! settings().isStaticSustainedPerformance())
     {
         // Loop the slot's own performance; any audition stops.
         auditionPending = false;
@@ -561,7 +535,7 @@ void KorvuAudioProcessor::startSlotLocked (int slot, float velocityScale)
     heldSlotBeat.store (-1.0);
 
     auditionNotes.assign (event.notes.begin(), event.notes.end());  // within the reserved room: no allocation
-    shiftIntoPlayableRange (auditionNotes, getOctaveShift());
+    shiftIntoPlayableRange (auditionNotes, settings().getOctaveShift());
     for (auto& note : auditionNotes)
         note.velocity = juce::roundToInt ((float) note.velocity * velocityScale);
     auditionPending = true;
@@ -604,7 +578,7 @@ void KorvuAudioProcessor::stopSlotLocked (bool shortTap)
 void KorvuAudioProcessor::takeSlotTriggersLocked (juce::MidiBuffer& midi)
 {
     // The range is read once a block, so a note is sorted and mapped by the same one.
-    const int choice = settingInt (SettingId::slotTriggers);
+    const int choice = (int) settings().get (SettingId::slotTriggers);
     if (choice != activeSlotTriggerChoice)
     {
         // The range moved under held keys: their note-offs will not come as triggers.

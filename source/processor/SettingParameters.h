@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/Settings.h"
+#include "document/Settings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -26,15 +26,15 @@ Figures importKorvusOwnPhrases (PlayStyle style, ToplineMode topline)
     for (size_t m = 0; m < std::size (moods); ++m)
     {
         KorvuAudioProcessor processor;
-        processor.setLengthBars (8);
-        processor.setMoodType (moods[m]);
-        processor.setPlayStyle (style);
-        processor.setToplineMode (topline);
-        processor.generateNewPhrase (100 + (std::uint32_t) m);
+        processor.getDocument().setSetting (SettingId::lengthBars, 8);
+        processor.getDocument().setSetting (SettingId::mood, moods[m]);
+        processor.getDocument().setSetting (SettingId::playStyle, style);
+        processor.getDocument().setSetting (SettingId::toplineMode, topline);
+        processor.getDocument().generateNewPhrase (100 + (std::uint32_t) m);
 
-        const auto result = ProgressionAnalyzer::analyzeNotes (processor.getPerformedNotesSnapshot(), processor.getBpm());
+        const auto result = ProgressionAnalyzer::analyzeNotes (processor.getDocument().getPerformedNotesSnapshot(), processor.getDocument().settings().getBpm());
         EXPECT_TRUE (result.ok()) << describeAnalysisProblem (result.problem);
-        for (const auto& generated : processor.getEventsSnapshot())
+        for (const auto& generated : processor.getDocument().getEventsSnapshot())
         {
             ++figures.slots;
             const double middle = generated.startBeat + 0.5 * generated.lengthBeats;

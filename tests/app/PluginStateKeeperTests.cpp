@@ -51,10 +51,10 @@ TEST_F (PluginStateKeeperTest, ASessionsWorkComesBackInTheNextSession)
         PluginStateKeeper keeper (processor, settings);
         EXPECT_TRUE (keeper.restore (PluginStateKeeper::takeSavedState (settings)));  // a first launch: nothing saved yet
 
-        processor.setKeyRoot (KeyRoot::G);
-        processor.setLengthBars (4);
-        processor.generateNewPhrase (777u);
-        processor.toggleSlotLock (1);
+        processor.getDocument().setSetting (SettingId::key, KeyRoot::G);
+        processor.getDocument().setSetting (SettingId::lengthBars, 4);
+        processor.getDocument().generateNewPhrase (777u);
+        processor.getDocument().toggleSlotLock (1);
         keeper.saveIfChanged();
         edited = stateOf (processor);
     }
@@ -65,8 +65,8 @@ TEST_F (PluginStateKeeperTest, ASessionsWorkComesBackInTheNextSession)
     PluginStateKeeper keeper (next, settings);
     EXPECT_TRUE (keeper.restore (PluginStateKeeper::takeSavedState (settings)));
     EXPECT_EQ (stateOf (next), edited);
-    EXPECT_EQ (next.getKeyRoot(), KeyRoot::G);
-    EXPECT_TRUE (next.getEventsSnapshot().at (1).locked);
+    EXPECT_EQ (next.getDocument().settings().getKeyRoot(), KeyRoot::G);
+    EXPECT_TRUE (next.getDocument().getEventsSnapshot().at (1).locked);
     EXPECT_FALSE (settings.containsKey (PluginStateKeeper::kRestoringKey));
 }
 
@@ -84,7 +84,7 @@ TEST_F (PluginStateKeeperTest, WritesOnlyWhenTheStateChanged)
     keeper.saveIfChanged();
     EXPECT_EQ (file.getLastModificationTime(), written);
 
-    processor.setMoodType (static_cast<MoodType> (2));
+    processor.getDocument().setSetting (SettingId::mood, static_cast<MoodType> (2));
     keeper.saveIfChanged();
     EXPECT_NE (file.getLastModificationTime(), written);
     EXPECT_EQ (savedStateIn (file), stateOf (processor));
@@ -93,7 +93,7 @@ TEST_F (PluginStateKeeperTest, WritesOnlyWhenTheStateChanged)
 TEST_F (PluginStateKeeperTest, TakingTheSavedStateLeavesTheFileAsItWas)
 {
     KorvuAudioProcessor edited;
-    edited.setKeyRoot (KeyRoot::D);
+    edited.getDocument().setSetting (SettingId::key, KeyRoot::D);
     writeSettings (file, stateOf (edited), false);
 
     juce::PropertiesFile settings (file, {});
@@ -112,8 +112,8 @@ TEST_F (PluginStateKeeperTest, TakingTheSavedStateLeavesTheFileAsItWas)
 TEST_F (PluginStateKeeperTest, AStateWhoseRestoreNeverFinishedIsDroppedOnce)
 {
     KorvuAudioProcessor edited;
-    edited.setKeyRoot (KeyRoot::E);
-    edited.generateNewPhrase (4242u);
+    edited.getDocument().setSetting (SettingId::key, KeyRoot::E);
+    edited.getDocument().generateNewPhrase (4242u);
     writeSettings (file, stateOf (edited), true);
 
     KorvuAudioProcessor processor;
@@ -133,7 +133,7 @@ TEST_F (PluginStateKeeperTest, AStateWhoseRestoreNeverFinishedIsDroppedOnce)
 TEST_F (PluginStateKeeperTest, DamagedSavedStatesLeaveTheDefaultPhrase)
 {
     KorvuAudioProcessor edited;
-    edited.generateNewPhrase (99u);
+    edited.getDocument().generateNewPhrase (99u);
     const auto valid = stateOf (edited);
 
     juce::MemoryBlock truncated (valid.getData(), valid.getSize() / 2), flipped (valid);

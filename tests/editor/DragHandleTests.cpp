@@ -49,14 +49,14 @@ TEST_F (DragHandles, WithoutATakeTheyDragThePerformance)
     ASSERT_TRUE (path.isNotEmpty());
     EXPECT_EQ (juce::File (path).getFileName(), "KORVU_All_92bpm_8bars.mid");
     EXPECT_EQ (trackNameIn (path), "KORVU - All");
-    EXPECT_EQ (notePitchesIn (path).size(), processor.getPerformedNotesSnapshot().size());
+    EXPECT_EQ (notePitchesIn (path).size(), processor.getDocument().getPerformedNotesSnapshot().size());
 }
 
 TEST_F (DragHandles, WithATakeEveryHandleDragsTheTakesOwnStem)
 {
-    processor.setPlayStyle (PlayStyle::Sustained);
-    processor.setBassStyle (BassStyle::Anchor);
-    processor.setToplineMode (ToplineMode::Off);
+    processor.getDocument().setSetting (SettingId::playStyle, PlayStyle::Sustained);
+    processor.getDocument().setSetting (SettingId::bassStyle, BassStyle::Anchor);
+    processor.getDocument().setSetting (SettingId::toplineMode, ToplineMode::Off);
     processor.prepareToPlay (48000.0, 512);
     processor.toggleMidiRecording();
     juce::AudioBuffer<float> buffer (2, 512);
@@ -71,9 +71,9 @@ TEST_F (DragHandles, WithATakeEveryHandleDragsTheTakesOwnStem)
     midi.clear();
     processor.processBlock (buffer, midi);
     processor.toggleMidiRecording();
-    ASSERT_TRUE (processor.hasTake());
+    ASSERT_TRUE (processor.getRecorder().hasTake());
 
-    const auto chord = processor.getEventsSnapshot()[0].notes;
+    const auto chord = processor.getDocument().getEventsSnapshot()[0].notes;
     MidiDragHandleComponent bass (processor, StemType::Bass, "BASS", theme::stemBass, true);
     const auto path = bass.writeDragFile();
     EXPECT_TRUE (juce::File (path).getFileName().startsWith ("KORVU_Bass_92bpm_"));

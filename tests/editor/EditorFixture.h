@@ -54,9 +54,9 @@ protected:
     /** A phrase of one chord per bar, so card positions are predictable. */
     void useOneSlotPerBar (int bars)
     {
-        processor.setPhrasingMode (Korvu::PhrasingMode::Simple);
-        processor.setLengthBars (bars);
-        processor.generateNewPhrase (99u);
+        processor.getDocument().setSetting (Korvu::SettingId::phrasing, Korvu::PhrasingMode::Simple);
+        processor.getDocument().setSetting (Korvu::SettingId::lengthBars, bars);
+        processor.getDocument().generateNewPhrase (99u);
         editor->refreshSnapshots();
     }
 };

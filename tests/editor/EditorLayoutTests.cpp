@@ -66,7 +66,7 @@ TEST_F (EditorFixture, TheTimelineFillsTheMiddle)
 TEST_F (EditorFixture, ArmingWidensTheRecordButtonAndShiftsTheHeader)
 {
     click (button ("recordButton"));
-    EXPECT_EQ (processor.getRecordingState(), KorvuAudioProcessor::kRecordingArmed);
+    EXPECT_EQ (processor.getRecorder().getState(), LiveRecorder::kArmed);
     EXPECT_EQ (button ("recordButton").getButtonText(), "ARM");
     EXPECT_TRUE (button ("recordButton").getToggleState());
     EXPECT_EQ (control ("recordButton").getBounds(), juce::Rectangle<int> (166, 14, 64, 26));
@@ -74,7 +74,7 @@ TEST_F (EditorFixture, ArmingWidensTheRecordButtonAndShiftsTheHeader)
     EXPECT_EQ (control ("barsDownButton").getX(), 743 + 34);
 
     click (button ("recordButton"));  // disarm
-    EXPECT_EQ (processor.getRecordingState(), KorvuAudioProcessor::kRecordingIdle);
+    EXPECT_EQ (processor.getRecorder().getState(), LiveRecorder::kIdle);
     EXPECT_EQ (control ("recordButton").getBounds(), juce::Rectangle<int> (166, 12, 30, 30));
 }
 
@@ -95,7 +95,7 @@ TEST (EditorStandalone, HasNoSyncButtonAndTheHeaderMovesLeft)
 //==============================================================================
 TEST_F (EditorFixture, ControlsStartFromTheProcessorsSettings)
 {
-    EXPECT_EQ (comboBox ("moodBox").getSelectedId(), (int) processor.getMoodType() + 1);
+    EXPECT_EQ (comboBox ("moodBox").getSelectedId(), (int) processor.getDocument().settings().getMoodType() + 1);
     EXPECT_EQ (comboBox ("moodBox").getNumItems(), 12);
     EXPECT_EQ (comboBox ("moodBox").getItemText (6), "Jazz / Late-Night Lounge");
     EXPECT_EQ (comboBox ("keyBox").getItemText (1), "C# / Db");
@@ -147,9 +147,9 @@ TEST_F (EditorFixture, AStillWindowRepaintsNothingUntilSomethingItDrawsChanges)
         std::function<void()> change, undo;
     };
     const Case cases[] {
-        { "octave from elsewhere", [&] { processor.setOctaveShift (1); }, [&] { processor.setOctaveShift (0); } },
-        { "length from elsewhere", [&] { processor.setLengthBars (4); }, [&] { processor.setLengthBars (8); } },
-        { "energy arc", [&] { processor.setEnergyArc (EnergyArc::Flat); }, [&] { processor.setEnergyArc (EnergyArc::Pulse); } },
+        { "octave from elsewhere", [&] { processor.getDocument().setSetting (SettingId::octaveShift, 1); }, [&] { processor.getDocument().setSetting (SettingId::octaveShift, 0); } },
+        { "length from elsewhere", [&] { processor.getDocument().setSetting (SettingId::lengthBars, 4); }, [&] { processor.getDocument().setSetting (SettingId::lengthBars, 8); } },
+        { "energy arc", [&] { processor.getDocument().setSetting (SettingId::energyArc, EnergyArc::Flat); }, [&] { processor.getDocument().setSetting (SettingId::energyArc, EnergyArc::Pulse); } },
         { "playback started", [&] { processor.setPlaying (true); }, [&] { processor.setPlaying (false); } },
     };
     for (const auto& c : cases)
@@ -177,19 +177,19 @@ TEST_F (EditorFixture, AStillWindowRepaintsNothingUntilSomethingItDrawsChanges)
 TEST_F (EditorFixture, StateRestoredByTheHostShowsWithoutTouchingTheWindow)
 {
     KorvuAudioProcessor other;
-    other.setPhrasingMode (PhrasingMode::Simple);
-    other.setMoodType (MoodType::DeepHouseClub);
-    other.setSpread (0.9f);
-    other.setLengthBars (3);
-    other.generateNewPhrase (5u);
+    other.getDocument().setSetting (SettingId::phrasing, PhrasingMode::Simple);
+    other.getDocument().setSetting (SettingId::mood, MoodType::DeepHouseClub);
+    other.getDocument().setSetting (SettingId::spread, 0.9f);
+    other.getDocument().setSetting (SettingId::lengthBars, 3);
+    other.getDocument().generateNewPhrase (5u);
     juce::MemoryBlock state;
     other.getStateInformation (state);
-    ASSERT_NE (other.getEventsSnapshot().size(), editor->getCardLayouts().size());
+    ASSERT_NE (other.getDocument().getEventsSnapshot().size(), editor->getCardLayouts().size());
 
     processor.setStateInformation (state.getData(), (int) state.getSize());
     editor->refreshFrame();
 
-    EXPECT_EQ (editor->getCardLayouts().size(), other.getEventsSnapshot().size());
+    EXPECT_EQ (editor->getCardLayouts().size(), other.getDocument().getEventsSnapshot().size());
     EXPECT_EQ (comboBox ("moodBox").getSelectedId(), (int) MoodType::DeepHouseClub + 1);
     EXPECT_EQ (comboBox ("phrasingBox").getSelectedId(), (int) PhrasingMode::Simple + 1);
     EXPECT_NEAR (slider ("spreadKnob").getValue(), 0.9, 1e-6);
@@ -197,36 +197,36 @@ TEST_F (EditorFixture, StateRestoredByTheHostShowsWithoutTouchingTheWindow)
 
 TEST_F (EditorFixture, ChoosingAMoodRegeneratesThePhrase)
 {
-    const int history = processor.getHistoryCount();
+    const int history = processor.getDocument().getHistoryPosition().count;
     comboBox ("moodBox").setSelectedId (7 + 1, juce::sendNotificationSync);  // Deep House / Club
-    EXPECT_EQ (processor.getMoodType(), MoodType::DeepHouseClub);
-    EXPECT_EQ (processor.getHistoryCount(), history + 1);
+    EXPECT_EQ (processor.getDocument().settings().getMoodType(), MoodType::DeepHouseClub);
+    EXPECT_EQ (processor.getDocument().getHistoryPosition().count, history + 1);
 }
 
 TEST_F (EditorFixture, BarButtonsStopAtOneAndSixteen)
 {
-    processor.setLengthBars (1);
+    processor.getDocument().setSetting (SettingId::lengthBars, 1);
     editor->refreshSnapshots();
     EXPECT_FALSE (button ("barsDownButton").isEnabled());
     click (button ("barsUpButton"));
-    EXPECT_EQ (processor.getLengthBars(), 2);
+    EXPECT_EQ (processor.getDocument().settings().getLengthBars(), 2);
 
-    processor.setLengthBars (16);
+    processor.getDocument().setSetting (SettingId::lengthBars, 16);
     editor->refreshSnapshots();
     EXPECT_FALSE (button ("barsUpButton").isEnabled());
     button ("barsUpButton").onClick();  // a click that still arrives does nothing, even past the disabled state
-    EXPECT_EQ (processor.getLengthBars(), 16);
+    EXPECT_EQ (processor.getDocument().settings().getLengthBars(), 16);
 }
 
 TEST_F (EditorFixture, OctaveButtonsStopAtPlusMinusTwo)
 {
     for (int i = 0; i < 3; ++i)
         click (button ("octaveUpButton"));
-    EXPECT_EQ (processor.getOctaveShift(), 2);
+    EXPECT_EQ (processor.getDocument().settings().getOctaveShift(), 2);
     EXPECT_FALSE (button ("octaveUpButton").isEnabled());
     for (int i = 0; i < 5; ++i)
         click (button ("octaveDownButton"));
-    EXPECT_EQ (processor.getOctaveShift(), -2);
+    EXPECT_EQ (processor.getDocument().settings().getOctaveShift(), -2);
     EXPECT_FALSE (button ("octaveDownButton").isEnabled());
 }
 
@@ -234,20 +234,20 @@ TEST_F (EditorFixture, TheSpiceKnobRegeneratesOnlyOnReleaseAfterARealChange)
 {
     auto& knob = slider ("spiceKnob");
     knob.setValue (0.40, juce::sendNotificationSync);
-    const int history = processor.getHistoryCount();
+    const int history = processor.getDocument().getHistoryPosition().count;
 
     knob.onDragStart();
     knob.setValue (0.403, juce::sendNotificationSync);
     knob.onDragEnd();
-    EXPECT_EQ (processor.getHistoryCount(), history) << "a change below 0.005 does not regenerate";
-    EXPECT_NEAR (processor.getSpice(), 0.40f, 0.011f);
+    EXPECT_EQ (processor.getDocument().getHistoryPosition().count, history) << "a change below 0.005 does not regenerate";
+    EXPECT_NEAR (processor.getDocument().settings().getSpice(), 0.40f, 0.011f);
 
     knob.onDragStart();
     knob.setValue (0.41, juce::sendNotificationSync);
-    EXPECT_EQ (processor.getHistoryCount(), history) << "nothing is rebuilt while dragging";
+    EXPECT_EQ (processor.getDocument().getHistoryPosition().count, history) << "nothing is rebuilt while dragging";
     knob.onDragEnd();
-    EXPECT_EQ (processor.getHistoryCount(), history + 1);
-    EXPECT_FLOAT_EQ (processor.getSpice(), 0.41f);
+    EXPECT_EQ (processor.getDocument().getHistoryPosition().count, history + 1);
+    EXPECT_FLOAT_EQ (processor.getDocument().settings().getSpice(), 0.41f);
 }
 
 TEST_F (EditorFixture, HistoryButtonsFollowTheProcessor)
@@ -256,7 +256,7 @@ TEST_F (EditorFixture, HistoryButtonsFollowTheProcessor)
     click (button ("generateButton"));
     EXPECT_TRUE (button ("historyBackButton").isEnabled());
     click (button ("historyBackButton"));
-    EXPECT_EQ (processor.getHistoryPositionOneBased(), 1);
+    EXPECT_EQ (processor.getDocument().getHistoryPosition().oneBased, 1);
     EXPECT_TRUE (button ("historyForwardButton").isEnabled());
 }
 } // namespace
@@ -413,7 +413,7 @@ TEST_F (EditorFixture, ControlsAreOneGestureForTheHostAndFollowItsAutomation)
 
     comboBox ("playStyleBox").setSelectedId ((int) PlayStyle::MorphingArp + 1, juce::sendNotificationSync);
     EXPECT_EQ (playStyleLog.events, (std::vector<std::string> { "begin", "value", "end" }));
-    EXPECT_EQ (processor.getPlayStyle(), PlayStyle::MorphingArp);
+    EXPECT_EQ (processor.getDocument().settings().getPlayStyle(), PlayStyle::MorphingArp);
 
     auto& knob = slider ("motionKnob");
     const auto centre = knob.getLocalBounds().getCentre().toFloat();
@@ -431,7 +431,7 @@ TEST_F (EditorFixture, ControlsAreOneGestureForTheHostAndFollowItsAutomation)
     EXPECT_EQ (motionLog.events.front(), "begin");
     EXPECT_EQ (motionLog.events.back(), "end");
     EXPECT_EQ (std::count (motionLog.events.begin(), motionLog.events.end(), "begin"), 1) << "one drag, one gesture";
-    EXPECT_GT (processor.getMotion(), 0.5f);
+    EXPECT_GT (processor.getDocument().settings().getMotion(), 0.5f);
 
     // The host moves them back.
     playStyle->setValueNotifyingHost (playStyle->convertTo0to1 ((float) PlayStyle::Sustained));

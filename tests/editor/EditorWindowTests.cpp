@@ -227,7 +227,7 @@ protected:
         processor->noteOffChordSlot (false);
         processor->processBlock (audio, midi);
         processor->toggleMidiRecording();
-        ASSERT_TRUE (processor->hasTake());
+        ASSERT_TRUE (processor->getRecorder().hasTake());
     }
 
     /** In the open export dialog: goes to the folder, types the name and presses Save. */
@@ -441,7 +441,7 @@ TEST_F (EditorOnScreen, ExportAsksBeforeReplacingTheFileItWillActuallyWrite)
     ASSERT_NE (prompt, nullptr);
     ASSERT_TRUE (clickButton (*prompt, "Replace"));
     EXPECT_TRUE (waitUntilNoModalWindow());
-    EXPECT_EQ (countNoteOnsIn (existing), (int) processor->getPerformedNotesSnapshot().size());
+    EXPECT_EQ (countNoteOnsIn (existing), (int) processor->getDocument().getPerformedNotesSnapshot().size());
     EXPECT_FALSE (exportFolder.get().getChildFile ("song").exists());
 }
 
@@ -468,20 +468,20 @@ TEST_F (EditorOnScreen, ExportWritesWhatThereIsWhenTheDialogCloses)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        processor->clearRecordedTake();
+        processor->getRecorder().clear();
         if (c.takeWhenOpened)
             recordATake();
 
         editor->exportMidiWithDialog();
         ASSERT_NE (waitForModal<juce::FileChooserDialogBox>(), nullptr);
         c.whileOpen();
-        ASSERT_EQ (processor->hasTake(), c.takeExpected);
+        ASSERT_EQ (processor->getRecorder().hasTake(), c.takeExpected);
         const auto name = "export" + juce::String (++index);
         saveInExportDialog (exportFolder.get(), name);
         EXPECT_TRUE (waitUntilNoModalWindow());
 
-        const auto expectedNotes = c.takeExpected ? processor->getRecordedTakeNotesSnapshot().size()
-                                                  : processor->getPerformedNotesSnapshot().size();
+        const auto expectedNotes = c.takeExpected ? processor->getRecorder().getTakeNotesSnapshot().size()
+                                                  : processor->getDocument().getPerformedNotesSnapshot().size();
         ASSERT_GT (expectedNotes, 0u);
         EXPECT_EQ (countNoteOnsIn (exportFolder.get().getChildFile (name + ".mid")), (int) expectedNotes);
     }
@@ -491,10 +491,10 @@ TEST_F (EditorOnScreen, NewProgressionAsksFirstThenStartsOverInTheWindowToo)
 {
     makeProcessor (false);
     openPluginWindow();
-    processor->setKeyRoot (KeyRoot::A);
-    processor->generateNewPhrase (31u);
-    processor->toggleSlotLock (0);
-    processor->setStemChannel (StemType::Bass, 5);
+    processor->getDocument().setSetting (SettingId::key, KeyRoot::A);
+    processor->getDocument().generateNewPhrase (31u);
+    processor->getDocument().toggleSlotLock (0);
+    processor->getDocument().setStemChannel (StemType::Bass, 5);
     juce::MemoryBlock edited;
     processor->getStateInformation (edited);
 
@@ -519,11 +519,11 @@ TEST_F (EditorOnScreen, NewProgressionAsksFirstThenStartsOverInTheWindowToo)
     EXPECT_TRUE (waitUntilNoModalWindow());
 
     KorvuAudioProcessor fresh;
-    fresh.setStemChannel (StemType::Bass, 5);
+    fresh.getDocument().setStemChannel (StemType::Bass, 5);
     juce::MemoryBlock expected;
     fresh.getStateInformation (expected);
     EXPECT_EQ (stateNow(), expected);
     EXPECT_EQ (dynamic_cast<juce::ComboBox&> (control ("keyBox")).getSelectedItemIndex(), 0) << "the key box shows C again";
-    EXPECT_EQ (processor->getHistoryCount(), 1);
+    EXPECT_EQ (processor->getDocument().getHistoryPosition().count, 1);
 }
 } // namespace

@@ -165,9 +165,9 @@ TEST_F (SettingsMenuTest, EachStemCanBeSentOnItsOwnChannel)
     editor->handleSettingsResult (idOf ("Bass", "Channel 2"));
     editor->handleSettingsResult (idOf ("Topline", "Channel 16"));
 
-    EXPECT_EQ (processor.getStemChannel (Korvu::StemType::Chords), 1);
-    EXPECT_EQ (processor.getStemChannel (Korvu::StemType::Bass), 2);
-    EXPECT_EQ (processor.getStemChannel (Korvu::StemType::Topline), 16);
+    EXPECT_EQ (processor.getDocument().settings().getStemChannel (Korvu::StemType::Chords), 1);
+    EXPECT_EQ (processor.getDocument().settings().getStemChannel (Korvu::StemType::Bass), 2);
+    EXPECT_EQ (processor.getDocument().settings().getStemChannel (Korvu::StemType::Topline), 16);
     EXPECT_EQ (tickedChannelOf ("Bass"), std::vector<int> { 2 });
     EXPECT_EQ (tickedChannelOf ("Topline"), std::vector<int> { 16 });
 }
@@ -257,14 +257,14 @@ std::vector<int> tickedIds (const juce::PopupMenu& menu)
 TEST_F (ChordMenuTest, OffersEveryEditOfTheSlotAndTicksItsCurrentChord)
 {
     useOneSlotPerBar (4);
-    const auto suggestions = processor.getSuggestedChordsForCurrentKey();
+    const auto suggestions = processor.getDocument().getSuggestedChordsForCurrentKey();
     ASSERT_GT (suggestions.size(), 8u);
     editor->handleChordEditResult (1, suggestions, 100 + 8);  // a borrowed chord
     editor->refreshSnapshots();
 
     const auto menu = editor->buildChordEditMenu (1, suggestions);
     const auto entries = entriesOf (menu);
-    const bool flats = processor.preferFlatsForCurrentKey();
+    const bool flats = processor.getDocument().preferFlatsForCurrentKey();
     ASSERT_GE (entries.size(), 3u);
     EXPECT_EQ (entries[0].text, "Chord Slot #2" + juce::String::fromUTF8 ("  \xe2\x80\xa2  ") + suggestions[8].getDisplayName (flats));
     EXPECT_EQ (Korvu::theme::getSectionHeaderDisplayText (entries[0].text),
@@ -298,18 +298,18 @@ TEST_F (ChordMenuTest, OffersEveryEditOfTheSlotAndTicksItsCurrentChord)
 TEST_F (ChordMenuTest, LockShortAndLastChordsChangeWhatCanBeDone)
 {
     useOneSlotPerBar (1);
-    processor.toggleSlotLock (0);
+    processor.getDocument().toggleSlotLock (0);
     editor->refreshSnapshots();
-    const auto suggestions = processor.getSuggestedChordsForCurrentKey();
+    const auto suggestions = processor.getDocument().getSuggestedChordsForCurrentKey();
 
     auto menu = editor->buildChordEditMenu (0, suggestions);
     EXPECT_EQ (findItem (menu, 2)->text, juce::String ("Unlock Chord Slot"));
     EXPECT_FALSE (findItem (menu, 4)->isEnabled) << "the only chord cannot be deleted";
 
     // Halve until the chord is shorter than a beat: it can no longer be split.
-    processor.toggleSlotLock (0);
+    processor.getDocument().toggleSlotLock (0);
     for (int i = 0; i < 3; ++i)
-        processor.splitChordSlot (0);
+        processor.getDocument().splitChordSlot (0);
     editor->refreshSnapshots();
     menu = editor->buildChordEditMenu (0, suggestions);
     EXPECT_EQ (findItem (menu, 3)->text, juce::String ("Split Chord in Half (0.2b + 0.2b)"));  // a half-beat chord

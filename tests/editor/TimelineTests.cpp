@@ -39,14 +39,14 @@ TEST_F (Timeline, TheWholePhraseShowsWithoutScrollingAtEveryLength)
         for (const int bars : { 1, 8, 12, 16 })
         {
             SCOPED_TRACE (juce::String (bars) + " bars, phrasing " + getPhrasingModeLabel (mode));
-            processor.setPhrasingMode (mode);
-            processor.setLengthBars (bars);
-            processor.generateNewPhrase (7u);
+            processor.getDocument().setSetting (SettingId::phrasing, mode);
+            processor.getDocument().setSetting (SettingId::lengthBars, bars);
+            processor.getDocument().generateNewPhrase (7u);
             editor->refreshSnapshots();
 
             EXPECT_FLOAT_EQ (editor->getMaxScrollX(), 0.0f);
             const auto& cards = editor->getCardLayouts();
-            ASSERT_EQ (cards.size(), processor.getEventsSnapshot().size());
+            ASSERT_EQ (cards.size(), processor.getDocument().getEventsSnapshot().size());
             EXPECT_TRUE (visibleCardArea (*editor).contains (cards.back().cardBounds)) << cards.back().cardBounds.toString();
             EXPECT_TRUE (visibleCardArea (*editor).contains (cards.front().cardBounds));
         }
@@ -94,9 +94,9 @@ TEST_F (Timeline, ZoomingKeepsTheBeatUnderThePointerInPlace)
 TEST_F (Timeline, ShortChordsStayInsideTheirSlots)
 {
     useOneSlotPerBar (16);
-    processor.splitChordSlot (0);   // 2 + 2
-    processor.splitChordSlot (0);   // 1 + 1
-    processor.splitChordSlot (0);   // 0.5 + 0.5
+    processor.getDocument().splitChordSlot (0);   // 2 + 2
+    processor.getDocument().splitChordSlot (0);   // 1 + 1
+    processor.getDocument().splitChordSlot (0);   // 0.5 + 0.5
     editor->refreshSnapshots();
     const auto& cards = editor->getCardLayouts();
     // 69 px a bar: a half-beat slot is 8.6 px and keeps a 2 px gap on each side.
@@ -171,7 +171,7 @@ TEST_F (Timeline, PressingACardPlaysItUntilReleaseAndAQuickTapRingsOn)
 TEST_F (Timeline, DraggingACardMovesTheChord)
 {
     useOneSlotPerBar (4);
-    const auto before = processor.getEventsSnapshot();
+    const auto before = processor.getDocument().getEventsSnapshot();
     const auto cards = editor->getCardLayouts();
 
     editor->pressAt (cards[0].cardBounds.getCentre(), false);
@@ -183,7 +183,7 @@ TEST_F (Timeline, DraggingACardMovesTheChord)
     EXPECT_EQ (editor->getDropInsertIndex(), 3);
     editor->releaseAt (juce::Time::getMillisecondCounter());
 
-    const auto after = processor.getEventsSnapshot();
+    const auto after = processor.getDocument().getEventsSnapshot();
     EXPECT_TRUE (isSameChord (after[0].spec, before[1].spec));
     EXPECT_TRUE (isSameChord (after[1].spec, before[2].spec));
     EXPECT_TRUE (isSameChord (after[2].spec, before[0].spec));
@@ -208,7 +208,7 @@ TEST_F (Timeline, DraggingAnEdgeResizesTheNeighbours)
     editor->dragTo ({ 18.0f + 69.0f * 3.0f, handle.getCentreY() });
     editor->releaseAt (juce::Time::getMillisecondCounter());
 
-    const auto events = processor.getEventsSnapshot();
+    const auto events = processor.getDocument().getEventsSnapshot();
     EXPECT_DOUBLE_EQ (events[0].lengthBeats, 3.0);
     EXPECT_DOUBLE_EQ (events[1].startBeat, 3.0);
 }
@@ -218,7 +218,7 @@ TEST_F (Timeline, CardIconsLockAndQueuePlayback)
     useOneSlotPerBar (4);
     const auto layout = editor->getCardLayouts()[1];
     editor->pressAt (layout.lockIconBounds.getCentre(), false);
-    EXPECT_TRUE (processor.getEventsSnapshot()[1].locked);
+    EXPECT_TRUE (processor.getDocument().getEventsSnapshot()[1].locked);
     EXPECT_EQ (processor.getHeldSlot(), -1) << "an icon click plays nothing";
 
     editor->pressAt (layout.playFromIconBounds.getCentre(), false);
@@ -284,26 +284,26 @@ TEST_F (Timeline, SpaceTogglesPlaybackButShiftSpaceDoesNot)
 TEST_F (Timeline, ChordEditResultsReachTheProcessor)
 {
     useOneSlotPerBar (4);
-    const auto suggestions = processor.getSuggestedChordsForCurrentKey();
+    const auto suggestions = processor.getDocument().getSuggestedChordsForCurrentKey();
 
     editor->handleChordEditResult (1, suggestions, 100 + 8);
-    EXPECT_TRUE (isSameChord (processor.getEventsSnapshot()[1].spec, suggestions[8]));
+    EXPECT_TRUE (isSameChord (processor.getDocument().getEventsSnapshot()[1].spec, suggestions[8]));
 
     editor->handleChordEditResult (2, suggestions, 1000 + 100 * 3 + 17);  // Ebm11
-    const auto custom = processor.getEventsSnapshot()[2].spec;
+    const auto custom = processor.getDocument().getEventsSnapshot()[2].spec;
     EXPECT_EQ (custom.root, 3);
     EXPECT_EQ (custom.quality, ChordQuality::Minor11);
     EXPECT_EQ (custom.degree, -1);
 
-    const auto before = processor.getEventsSnapshot();
+    const auto before = processor.getDocument().getEventsSnapshot();
     editor->handleChordEditResult (2, suggestions, 1000 + 100 * 3 + 25);  // no such quality
     editor->handleChordEditResult (2, suggestions, 100 + 13);             // no such suggestion
-    EXPECT_EQ (processor.getEventsSnapshot(), before);
+    EXPECT_EQ (processor.getDocument().getEventsSnapshot(), before);
 
     editor->handleChordEditResult (0, suggestions, 3);  // split
-    EXPECT_EQ (processor.getEventsSnapshot().size(), 5u);
+    EXPECT_EQ (processor.getDocument().getEventsSnapshot().size(), 5u);
     editor->handleChordEditResult (0, suggestions, 4);  // delete
-    EXPECT_EQ (processor.getEventsSnapshot().size(), 4u);
+    EXPECT_EQ (processor.getDocument().getEventsSnapshot().size(), 4u);
 }
 
 //==============================================================================
@@ -332,10 +332,10 @@ TEST_F (Timeline, KeyCapLightsForACardHeldByTheMouseAsForItsKey)
 TEST_F (Timeline, TheWindowPaintsInEveryState)
 {
     useOneSlotPerBar (16);
-    processor.splitChordSlot (0);
-    processor.splitChordSlot (0);
-    processor.toggleSlotLock (3);
-    processor.setEnergyArc (EnergyArc::Swell);
+    processor.getDocument().splitChordSlot (0);
+    processor.getDocument().splitChordSlot (0);
+    processor.getDocument().toggleSlotLock (3);
+    processor.getDocument().setSetting (SettingId::energyArc, EnergyArc::Swell);
     processor.setPlaying (true);
     editor->refreshSnapshots();
 
@@ -358,17 +358,17 @@ namespace
 TEST_F (Timeline, HoveringACardOffersItsFullNameNotesAndLength)
 {
     useOneSlotPerBar (8);
-    processor.splitChordSlot (7);  // 2 + 2
-    processor.splitChordSlot (8);  // 1 + 1: the phrase ends on a one-beat chord
+    processor.getDocument().splitChordSlot (7);  // 2 + 2
+    processor.getDocument().splitChordSlot (8);  // 1 + 1: the phrase ends on a one-beat chord
     editor->refreshSnapshots();
-    const auto events = processor.getEventsSnapshot();
+    const auto events = processor.getDocument().getEventsSnapshot();
     const auto& last = events.back();
     ASSERT_DOUBLE_EQ (last.lengthBeats, 1.0);
 
     editor->hoverAt (editor->getCardLayouts().back().cardBounds.getCentre());
     const auto lines = juce::StringArray::fromLines (editor->getTooltip());
     ASSERT_EQ (lines.size(), 3) << editor->getTooltip();
-    EXPECT_EQ (lines[0], juce::String (last.spec.getDisplayName (processor.preferFlatsForCurrentKey())));
+    EXPECT_EQ (lines[0], juce::String (last.spec.getDisplayName (processor.getDocument().preferFlatsForCurrentKey())));
     EXPECT_EQ (juce::StringArray::fromTokens (lines[1], " ", {}).size(), (int) last.notes.size());
     EXPECT_EQ (lines[2], "1 beat");
 

@@ -4,8 +4,8 @@
 // getStateInformation writes it, the decoder then refuses or reads differently (a state
 // that would not survive the next save and reopen).
 
-#include "processor/ProgressionState.h"
-#include "processor/StateDecoder.h"
+#include "document/ProgressionState.h"
+#include "document/StateDecoder.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -27,7 +27,7 @@ using Korvu::KorvuAudioProcessor;
 
 void printSchedule (const char* name, const KorvuAudioProcessor& processor)
 {
-    const auto events = processor.getScheduledEventsSnapshot();
+    const auto events = processor.getDocument().getScheduledEventsSnapshot();
     std::printf ("schedule %s %zu\n", name, events.size());
     for (const auto& e : events)
         std::printf ("%.17g %d %d %d %d\n", e.beat, e.pitch, e.velocity, e.isNoteOn ? 1 : 0, (int) e.stem);
@@ -43,8 +43,8 @@ void printState (const char* name, KorvuAudioProcessor& processor)
 std::unique_ptr<KorvuAudioProcessor> generated (double bpm, std::uint32_t seed)
 {
     auto processor = std::make_unique<KorvuAudioProcessor>();
-    processor->setBpm (bpm);
-    processor->generateNewPhrase (seed);
+    processor->getDocument().setSetting (Korvu::SettingId::bpm, bpm);
+    processor->getDocument().generateNewPhrase (seed);
     return processor;
 }
 } // namespace
@@ -61,10 +61,10 @@ int main (int argc, char* argv[])
     const juce::ScopedJuceInitialiser_GUI juce;
 
     KorvuAudioProcessor defaultInstance;
-    std::printf ("phraseBeats %.17g\n", 4.0 * defaultInstance.getLengthBars());
-    std::printf ("defaultSeed %u\n", (unsigned) defaultInstance.getCurrentSeed());
+    std::printf ("phraseBeats %.17g\n", 4.0 * defaultInstance.getDocument().settings().getLengthBars());
+    std::printf ("defaultSeed %u\n", (unsigned) defaultInstance.getDocument().getCurrentSeed());
     // What the hosted plug-in's tempo follower renders (setBpm renders the same performance).
-    defaultInstance.setBpm (bpm);
+    defaultInstance.getDocument().setSetting (Korvu::SettingId::bpm, bpm);
     printSchedule ("default", defaultInstance);
 
     printSchedule ("seed1337", *generated (bpm, 1337));

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P (Hosts, NotesUnderHostClocks,
 //==============================================================================
 std::vector<KorvuTest::EmittedNote> playOwnClock (ProcessorHarness& harness, double seconds)
 {
-    harness.processor.setBpm (120.0);
+    harness.processor.getDocument().setSetting (SettingId::bpm, 120.0);
     harness.processor.setPlaying (true);
     auto emitted = harness.runSeconds (seconds, 512);
     harness.processor.setPlaying (false);
@@ -105,7 +105,7 @@ std::vector<KorvuTest::EmittedNote> playOwnClock (ProcessorHarness& harness, dou
 
 bool stemsShareAPitchAtOnce (const KorvuAudioProcessor& processor)
 {
-    const auto notes = KorvuTest::expectedNotesOf (processor, 1.0, 4.0 * processor.getLengthBars());
+    const auto notes = KorvuTest::expectedNotesOf (processor, 1.0, 4.0 * processor.getDocument().settings().getLengthBars());
     // Laid out with every stem on channel 1, two overlapping notes of a pitch.
     for (size_t i = 0; i < notes.size(); ++i)
         for (size_t j = i + 1; j < notes.size(); ++j)
@@ -132,9 +132,9 @@ TEST (MidiOutput, EachStemGoesOutOnItsOwnChannel)
 {
     ProcessorHarness harness (kRate);
     auto& processor = harness.processor;
-    processor.setStemChannel (StemType::Chords, 1);
-    processor.setStemChannel (StemType::Bass, 2);
-    processor.setStemChannel (StemType::Topline, 3);
+    processor.getDocument().setStemChannel (StemType::Chords, 1);
+    processor.getDocument().setStemChannel (StemType::Bass, 2);
+    processor.getDocument().setStemChannel (StemType::Topline, 3);
 
     const auto emitted = playOwnClock (harness, 20.0);
     const auto report = KorvuTest::checkNoteStream (
@@ -154,8 +154,8 @@ TEST (MidiOutput, AChannelChangeWhilePlayingEndsNotesWhereTheyStarted)
 {
     ProcessorHarness harness (kRate);
     auto& processor = harness.processor;
-    processor.setPlayStyle (PlayStyle::Sustained);
-    processor.setBpm (120.0);
+    processor.getDocument().setSetting (SettingId::playStyle, PlayStyle::Sustained);
+    processor.getDocument().setSetting (SettingId::bpm, 120.0);
     processor.setPlaying (true);
 
     std::map<std::pair<int, int>, int> sounding;  // channel and pitch
@@ -165,7 +165,7 @@ TEST (MidiOutput, AChannelChangeWhilePlayingEndsNotesWhereTheyStarted)
             sounding[{ n.channel, n.pitch }] = n.isOn ? 1 : 0;
     };
     apply (harness.runSeconds (1.0));
-    processor.setStemChannel (StemType::All, 5);
+    processor.getDocument().setStemChannel (StemType::All, 5);
     apply (harness.runSeconds (4.0));
     processor.setPlaying (false);
     apply (harness.run (512));
@@ -185,7 +185,7 @@ TEST (HostTempo, ANewTempoNeverLeavesANoteHanging)
     double longestScheduled = 0.0;
     {
         KorvuAudioProcessor reference;
-        for (const auto& note : reference.getPerformedNotesSnapshot())
+        for (const auto& note : reference.getDocument().getPerformedNotesSnapshot())
             longestScheduled = std::max (longestScheduled, note.lengthBeats);
     }
 
@@ -206,7 +206,7 @@ TEST (HostTempo, ANewTempoNeverLeavesANoteHanging)
                 auto notes = harness.run (64);
                 emitted.insert (emitted.end(), notes.begin(), notes.end());
                 ppq += 64 * tempo / 60.0 / kRate;
-                harness.processor.followHostTempo();  // the timer's re-render lands here
+                harness.processor.followHostChanges();  // the timer's re-render lands here
             }
             host.setPlaying (ppq, tempo);
             auto notes = harness.run (64);

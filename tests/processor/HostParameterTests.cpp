@@ -1,6 +1,6 @@
 #include "ProcessorHarness.h"
 
-#include "processor/Settings.h"
+#include "document/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +72,8 @@ struct Snapshot
     std::uint32_t revision;
 
     explicit Snapshot (const KorvuAudioProcessor& p)
-        : events (p.getEventsSnapshot()), notes (p.getPerformedNotesSnapshot()), historyCount (p.getHistoryCount()),
-          revision (p.getContentRevision()) {}
+        : events (p.getDocument().getEventsSnapshot()), notes (p.getDocument().getPerformedNotesSnapshot()), historyCount (p.getDocument().getHistoryPosition().count),
+          revision (p.getDocument().getContentRevision()) {}
 };
 
 // Automation off the message thread is stored at once and rendered by the
@@ -81,7 +81,7 @@ struct Snapshot
 TEST (HostParameters, AChangeFromAnotherThreadIsRenderedByTheMessageThreadAndKeepsTheProgression)
 {
     KorvuAudioProcessor processor;
-    processor.toggleSlotLock (1);
+    processor.getDocument().toggleSlotLock (1);
     const Snapshot before (processor);
 
     std::thread host ([&]
@@ -92,10 +92,10 @@ TEST (HostParameters, AChangeFromAnotherThreadIsRenderedByTheMessageThreadAndKee
     });
     host.join();
 
-    EXPECT_EQ (processor.getPlayStyle(), PlayStyle::MorphingArp) << "stored at once";
-    EXPECT_EQ (processor.getContentRevision(), before.revision) << "not rendered on the host's thread";
+    EXPECT_EQ (processor.getDocument().settings().getPlayStyle(), PlayStyle::MorphingArp) << "stored at once";
+    EXPECT_EQ (processor.getDocument().getContentRevision(), before.revision) << "not rendered on the host's thread";
 
-    processor.applyPendingSettingChanges();  // the message thread's timer
+    processor.followHostChanges();  // the message thread's timer
     const Snapshot after (processor);
     EXPECT_NE (after.revision, before.revision);
     EXPECT_NE (after.notes, before.notes) << "the performance follows";
@@ -127,7 +127,7 @@ std::vector<KorvuTest::EmittedNote> playWithAutomation (bool offline, bool messa
         if (block == 260)
             automate (harness.processor, SettingId::octaveShift, -1);
         if (messageThreadInTime)
-            harness.processor.applyPendingSettingChanges();
+            harness.processor.followHostChanges();
 
         auto notes = harness.run (512);
         all.insert (all.end(), notes.begin(), notes.end());
@@ -152,13 +152,13 @@ TEST (HostParameters, RestoringAStateAndThenItsParameterValuesChangesNothing)
     std::vector<float> values;
     {
         KorvuAudioProcessor original;
-        original.setPlayStyle (PlayStyle::GuitarStrum);
-        original.setSpread (0.8f);
-        original.setOctaveShift (-1);
-        original.setSpace (0.2f);
-        original.setInstrumentPreset (InstrumentPreset::NylonHarp);
-        original.generateNewPhrase (777u);
-        original.toggleSlotLock (0);
+        original.getDocument().setSetting (SettingId::playStyle, PlayStyle::GuitarStrum);
+        original.getDocument().setSetting (SettingId::spread, 0.8f);
+        original.getDocument().setSetting (SettingId::octaveShift, -1);
+        original.getDocument().setSetting (SettingId::space, 0.2f);
+        original.getDocument().setSetting (SettingId::preset, InstrumentPreset::NylonHarp);
+        original.getDocument().generateNewPhrase (777u);
+        original.getDocument().toggleSlotLock (0);
         original.getStateInformation (saved);
         for (auto* parameter : original.getParameters())
             values.push_back (parameter->getValue());
@@ -169,7 +169,7 @@ TEST (HostParameters, RestoringAStateAndThenItsParameterValuesChangesNothing)
     const Snapshot before (restored);
     std::vector<double> settings;
     for (const auto& setting : Settings::table())
-        settings.push_back (restored.getSetting (setting.id));
+        settings.push_back (restored.getDocument().settings().get (setting.id));
 
     auto parameters = restored.getParameters();
     ASSERT_EQ ((size_t) parameters.size(), values.size());
@@ -178,13 +178,13 @@ TEST (HostParameters, RestoringAStateAndThenItsParameterValuesChangesNothing)
         EXPECT_EQ (parameters[i]->getValue(), values[(size_t) i]) << "the restore shows the host its values";
         parameters[i]->setValueNotifyingHost (values[(size_t) i]);
     }
-    restored.applyPendingSettingChanges();
+    restored.followHostChanges();
 
     const Snapshot after (restored);
     EXPECT_EQ (after.revision, before.revision) << "nothing was rendered again";
     EXPECT_EQ (after.notes, before.notes);
     EXPECT_EQ (after.historyCount, 1);
     for (const auto& setting : Settings::table())
-        EXPECT_EQ (restored.getSetting (setting.id), settings[(size_t) setting.id]) << setting.stateId;
+        EXPECT_EQ (restored.getDocument().settings().get (setting.id), settings[(size_t) setting.id]) << setting.stateId;
 }
 } // namespace

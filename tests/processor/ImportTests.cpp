@@ -2,6 +2,7 @@
 // key the notes suggest, one undoable step, and nothing changed on a bad file.
 
 #include "ProcessorHarness.h"
+#include "analysis/ProgressionAnalyzer.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ const Expected kExpected[] { { 0, ChordQuality::Major }, { 9, ChordQuality::Mino
 
 void expectTheBlockChords (const KorvuAudioProcessor& processor)
 {
-    const auto events = processor.getEventsSnapshot();
+    const auto events = processor.getDocument().getEventsSnapshot();
     ASSERT_EQ (events.size(), std::size (kExpected));
     for (size_t i = 0; i < events.size(); ++i)
     {
@@ -58,32 +59,32 @@ void expectTheBlockChords (const KorvuAudioProcessor& processor)
         EXPECT_TRUE (events[i].locked);
         EXPECT_FALSE (events[i].notes.empty()) << "voiced, so it plays";
     }
-    EXPECT_EQ (processor.getKeyRoot(), KeyRoot::C);
-    EXPECT_EQ (processor.getScaleType(), ScaleType::Major);
-    EXPECT_EQ (processor.getLengthBars(), 4);
+    EXPECT_EQ (processor.getDocument().settings().getKeyRoot(), KeyRoot::C);
+    EXPECT_EQ (processor.getDocument().settings().getScaleType(), ScaleType::Major);
+    EXPECT_EQ (processor.getDocument().settings().getLengthBars(), 4);
 }
 } // namespace
 
 TEST (Import, AFileBecomesLockedSlotsInItsKeyAsOneUndoableStep)
 {
     KorvuAudioProcessor processor;
-    processor.setKeyRoot (KeyRoot::FSharp);
-    processor.generateNewPhrase (77u);
-    const auto before = processor.getEventsSnapshot();
-    const int steps = processor.getHistoryCount();
+    processor.getDocument().setSetting (SettingId::key, KeyRoot::FSharp);
+    processor.getDocument().generateNewPhrase (77u);
+    const auto before = processor.getDocument().getEventsSnapshot();
+    const int steps = processor.getDocument().getHistoryPosition().count;
 
     const auto bytes = blockChordFile();
-    ASSERT_EQ (processor.importMidiData (bytes.getData(), bytes.getSize()), AnalysisProblem::none);
+    ASSERT_EQ (processor.getDocument().adoptHeardProgression (ProgressionAnalyzer::analyzeMidiData (bytes.getData(), bytes.getSize())), AnalysisProblem::none);
     expectTheBlockChords (processor);
-    EXPECT_EQ (processor.getHistoryCount(), steps + 1);
+    EXPECT_EQ (processor.getDocument().getHistoryPosition().count, steps + 1);
 
     // GENERATE keeps every locked slot; unlocking one lets it change.
-    processor.generateNewPhrase (5u);
+    processor.getDocument().generateNewPhrase (5u);
     expectTheBlockChords (processor);
 
-    processor.stepHistoryBack();
-    processor.stepHistoryBack();
-    EXPECT_EQ (processor.getEventsSnapshot(), before);
+    processor.getDocument().stepHistoryBack();
+    processor.getDocument().stepHistoryBack();
+    EXPECT_EQ (processor.getDocument().getEventsSnapshot(), before);
 }
 
 TEST (Import, AFileWithoutHarmonyChangesNothing)
@@ -114,14 +115,14 @@ TEST (Import, AFileWithoutHarmonyChangesNothing)
     {
         SCOPED_TRACE (c.name);
         KorvuAudioProcessor processor;
-        const auto before = processor.getEventsSnapshot();
-        const int steps = processor.getHistoryCount();
-        const auto key = processor.getKeyRoot();
-        EXPECT_EQ (processor.importMidiData (c.bytes.getData(), c.bytes.getSize()), c.problem);
+        const auto before = processor.getDocument().getEventsSnapshot();
+        const int steps = processor.getDocument().getHistoryPosition().count;
+        const auto key = processor.getDocument().settings().getKeyRoot();
+        EXPECT_EQ (processor.getDocument().adoptHeardProgression (ProgressionAnalyzer::analyzeMidiData (c.bytes.getData(), c.bytes.getSize())), c.problem);
         EXPECT_NE (juce::String (describeAnalysisProblem (c.problem)), "");
-        EXPECT_EQ (processor.getEventsSnapshot(), before);
-        EXPECT_EQ (processor.getHistoryCount(), steps);
-        EXPECT_EQ (processor.getKeyRoot(), key);
+        EXPECT_EQ (processor.getDocument().getEventsSnapshot(), before);
+        EXPECT_EQ (processor.getDocument().getHistoryPosition().count, steps);
+        EXPECT_EQ (processor.getDocument().settings().getKeyRoot(), key);
     }
 }
 
@@ -129,7 +130,7 @@ TEST (Import, TheLiveTakeBecomesTheProgression)
 {
     KorvuTest::ProcessorHarness harness;
     auto& processor = harness.processor;
-    processor.setBpm (120.0);  // 24,000 samples a beat
+    processor.getDocument().setSetting (SettingId::bpm, 120.0);  // 24,000 samples a beat
     processor.toggleMidiRecording();
 
     // The same four chords played on the MIDI input, a bar (96,000 samples) each.
@@ -148,10 +149,10 @@ TEST (Import, TheLiveTakeBecomesTheProgression)
         harness.run (4000, off);
     }
     processor.toggleMidiRecording();
-    ASSERT_TRUE (processor.hasTake());
+    ASSERT_TRUE (processor.getRecorder().hasTake());
 
     ASSERT_EQ (processor.takeToProgression(), AnalysisProblem::none);
-    const auto events = processor.getEventsSnapshot();
+    const auto events = processor.getDocument().getEventsSnapshot();
     ASSERT_EQ (events.size(), played.size());
     for (size_t i = 0; i < events.size(); ++i)
     {

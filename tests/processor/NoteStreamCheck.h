@@ -31,9 +31,9 @@ struct Gap
 inline std::vector<ExpectedNote> expectedNotesOf (const Korvu::KorvuAudioProcessor& processor, double samplesPerBeat,
                                                   double totalBeats)
 {
-    const auto schedule = processor.getScheduledEventsSnapshot();
-    const auto channels = processor.getStemChannels();
-    const double phraseBeats = 4.0 * processor.getLengthBars();
+    const auto schedule = processor.getDocument().getScheduledEventsSnapshot();
+    const auto channels = processor.getDocument().settings().getStemChannels();
+    const double phraseBeats = 4.0 * processor.getDocument().settings().getLengthBars();
 
     std::vector<ExpectedNote> notes;
     for (double loopStart = 0.0; loopStart < totalBeats; loopStart += phraseBeats)

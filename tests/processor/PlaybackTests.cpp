@@ -35,14 +35,14 @@ TEST (Playback, ScheduledNotesLandOnTheirExactSamples)
 {
     ProcessorHarness harness (kRate);
     auto& processor = harness.processor;
-    processor.setBpm (120.0);
+    processor.getDocument().setSetting (SettingId::bpm, 120.0);
     processor.setPlaying (true);
 
     // One pass of the 8-bar phrase: 32 beats at 120 bpm, in blocks of 1/64 beat.
     const auto emitted = harness.runSeconds (16.0, 375);
 
     std::multiset<Key> expectedOns, emittedOns, expectedOffs, emittedOffs;
-    for (const auto& e : processor.getScheduledEventsSnapshot())
+    for (const auto& e : processor.getDocument().getScheduledEventsSnapshot())
     {
         const auto sample = (juce::int64) std::llround (e.beat * 24000.0);
         (e.isNoteOn ? expectedOns : expectedOffs).insert ({ sample, e.pitch, e.isNoteOn });
@@ -63,7 +63,7 @@ TEST (Playback, ANoteOffComesBeforeANoteOnAtTheSameSample)
 {
     ProcessorHarness harness (kRate);
     // Strummed chords end a pitch on the very sample where the next chord strikes it again.
-    harness.processor.setPlayStyle (PlayStyle::GuitarStrum);
+    harness.processor.getDocument().setSetting (SettingId::playStyle, PlayStyle::GuitarStrum);
     harness.processor.setPlaying (true);
     const auto emitted = harness.runSeconds (30.0, 480);
 
@@ -92,8 +92,8 @@ TEST (Playback, TheLoopSilencesEverythingAtThePhraseEndAndStartsAgain)
 {
     ProcessorHarness harness (kRate);
     auto& processor = harness.processor;
-    processor.setBpm (120.0);
-    processor.setLengthBars (1);  // 4 beats = 96,000 samples
+    processor.getDocument().setSetting (SettingId::bpm, 120.0);
+    processor.getDocument().setSetting (SettingId::lengthBars, 1);  // 4 beats = 96,000 samples
     processor.setPlaying (true);
 
     // Every note of the loop ends before it restarts, so nothing is cut off.
@@ -121,8 +121,8 @@ TEST (Playback, WithoutLoopingPlaybackStopsAtTheEndAndRewinds)
 {
     ProcessorHarness harness (kRate);
     auto& processor = harness.processor;
-    processor.setBpm (120.0);
-    processor.setLengthBars (1);
+    processor.getDocument().setSetting (SettingId::bpm, 120.0);
+    processor.getDocument().setSetting (SettingId::lengthBars, 1);
     processor.setLooping (false);
     processor.setPlaying (true);
 
@@ -142,7 +142,7 @@ TEST (Jumps, TriggeringASlotWhilePlayingJumpsAtTheNextBeat)
 {
     ProcessorHarness harness (kRate);
     auto& processor = harness.processor;
-    processor.setBpm (120.0);
+    processor.getDocument().setSetting (SettingId::bpm, 120.0);
     processor.setPlaying (true);
 
     // 2.8 beats at 120 bpm is 67,200 samples.
@@ -150,7 +150,7 @@ TEST (Jumps, TriggeringASlotWhilePlayingJumpsAtTheNextBeat)
     harness.run (128);
     ASSERT_NEAR (processor.getDisplayBeat(), 2.8, 1e-9);
 
-    const auto events = processor.getEventsSnapshot();
+    const auto events = processor.getDocument().getEventsSnapshot();
     ASSERT_GT (events.size(), 3u);
     processor.triggerPlayFromSlot (3);
     EXPECT_EQ (processor.getPendingSlot(), 3);
@@ -161,7 +161,7 @@ TEST (Jumps, TriggeringASlotWhilePlayingJumpsAtTheNextBeat)
     const double target = events[3].startBeat;
 
     std::multiset<Key> expectedOns, emittedOns;
-    for (const auto& e : processor.getScheduledEventsSnapshot())
+    for (const auto& e : processor.getDocument().getScheduledEventsSnapshot())
     {
         if (! e.isNoteOn)
             continue;
@@ -193,7 +193,7 @@ TEST (Jumps, TriggeringASlotWhileStoppedStartsThere)
 {
     ProcessorHarness harness (kRate);
     auto& processor = harness.processor;
-    const auto events = processor.getEventsSnapshot();
+    const auto events = processor.getDocument().getEventsSnapshot();
     processor.triggerPlayFromSlot (2);
     EXPECT_TRUE (processor.isPlaying());
     EXPECT_DOUBLE_EQ (processor.getDisplayBeat(), events[2].startBeat);
@@ -216,8 +216,8 @@ TEST (HostSync, FollowsTheHostPositionModuloThePhrase)
     harness.run (480);
     EXPECT_TRUE (harness.processor.isPlaying());
     EXPECT_NEAR (harness.processor.getDisplayBeat(), 5.5 + 480 * beatsPerSample (120.0), 1e-9);
-    harness.processor.followHostTempo();  // the message thread's timer
-    EXPECT_DOUBLE_EQ (harness.processor.getBpm(), 120.0);
+    harness.processor.followHostChanges();  // the message thread's timer
+    EXPECT_DOUBLE_EQ (harness.processor.getDocument().settings().getBpm(), 120.0);
 
     host.setPlaying (-1.0, 120.0);  // pre-roll
     harness.run (480);
@@ -234,8 +234,8 @@ TEST (HostSync, TakesOnlyTemposFromTwentyTo999)
     {
         host.setStopped (hostTempo);
         harness.run (64);
-        harness.processor.followHostTempo();
-        EXPECT_DOUBLE_EQ (harness.processor.getBpm(), expected) << hostTempo;
+        harness.processor.followHostChanges();
+        EXPECT_DOUBLE_EQ (harness.processor.getDocument().settings().getBpm(), expected) << hostTempo;
     }
 }
 
@@ -281,7 +281,7 @@ TEST (HostSync, TurningSyncOffStopsAHostDrivenPlayback)
         harness.run (512);
     }
 
-    processor.setHostSyncEnabled (false);
+    processor.getDocument().setSetting (SettingId::hostSync, false);
     EXPECT_FALSE (processor.isPlaying());
     EXPECT_EQ (processor.getHighlightedSlot(), -1);
 
@@ -329,7 +329,7 @@ TEST (HostSync, AHostJumpBackSilencesWhatWasSounding)
     FakePlayHead host;
     auto& processor = harness.processor;
     processor.setPlayHead (&host);
-    processor.setPlayStyle (PlayStyle::Sustained);
+    processor.getDocument().setSetting (SettingId::playStyle, PlayStyle::Sustained);
 
     double ppq = 0.0;
     const double blockBeats = 512 * beatsPerSample (92.0);
@@ -362,7 +362,7 @@ TEST (HostSync, TheStandaloneAppIgnoresTheHostTransport)
     host.setPlaying (12.0, 150.0);
     harness.run (512);
     EXPECT_FALSE (harness.processor.isPlaying());
-    EXPECT_DOUBLE_EQ (harness.processor.getBpm(), 92.0);
+    EXPECT_DOUBLE_EQ (harness.processor.getDocument().settings().getBpm(), 92.0);
 }
 
 //==============================================================================
@@ -370,10 +370,10 @@ TEST (HeldChords, AHeldSlotLoopsItsOwnPerformanceAndATapRingsOn)
 {
     ProcessorHarness harness (kRate);
     auto& processor = harness.processor;
-    processor.setBpm (120.0);
-    ASSERT_FALSE (processor.isStaticSustainedPerformance());
+    processor.getDocument().setSetting (SettingId::bpm, 120.0);
+    ASSERT_FALSE (processor.getDocument().settings().isStaticSustainedPerformance());
 
-    const auto events = processor.getEventsSnapshot();
+    const auto events = processor.getDocument().getEventsSnapshot();
     const int slot = 1;
     const double start = events[(size_t) slot].startBeat;
     const double loopBeats = std::max (events[(size_t) slot].lengthBeats, 0.5);
@@ -384,7 +384,7 @@ TEST (HeldChords, AHeldSlotLoopsItsOwnPerformanceAndATapRingsOn)
     const auto emitted = harness.runSeconds (2.2 * (double) loopSamples / kRate, 256);
 
     std::set<int> slotPitches;
-    for (const auto& e : processor.getScheduledEventsSnapshot())
+    for (const auto& e : processor.getDocument().getScheduledEventsSnapshot())
         if (e.isNoteOn && e.beat >= start && e.beat < start + loopBeats)
             slotPitches.insert (e.pitch);
 
@@ -423,10 +423,10 @@ TEST (HeldChords, AStaticChordIsAuditionedWithItsStrumOffsets)
     ProcessorHarness harness (kRate);
     auto& processor = harness.processor;
     KorvuTest::useStaticSustainedPerformance (processor);
-    processor.setBpm (120.0);
-    ASSERT_TRUE (processor.isStaticSustainedPerformance());
+    processor.getDocument().setSetting (SettingId::bpm, 120.0);
+    ASSERT_TRUE (processor.getDocument().settings().isStaticSustainedPerformance());
 
-    const auto chord = processor.getEventsSnapshot()[0].notes;
+    const auto chord = processor.getDocument().getEventsSnapshot()[0].notes;
     processor.noteOnChordSlot (0);
     const auto emitted = harness.run (4096);
     const auto ons = onlyOns (emitted);
@@ -454,9 +454,9 @@ TEST (HeldChords, AShortTapRingsForAboutTwoThirdsOfASecond)
     ProcessorHarness harness (kRate);
     auto& processor = harness.processor;
     KorvuTest::useStaticSustainedPerformance (processor);
-    processor.setOctaveShift (1);
+    processor.getDocument().setSetting (SettingId::octaveShift, 1);
 
-    const auto chord = processor.getEventsSnapshot()[2].notes;
+    const auto chord = processor.getDocument().getEventsSnapshot()[2].notes;
     processor.noteOnChordSlot (2);
     const auto first = harness.run (512);
     const auto ons = onlyOns (first);
@@ -493,11 +493,11 @@ TEST (Audition, AnEditedChordSoundsInTheOctaveThePhrasePlaysIt)
     {
         ProcessorHarness harness (kRate);
         auto& processor = harness.processor;
-        processor.setOctaveShift (octave);
-        processor.rerollChordSlot (1);
+        processor.getDocument().setSetting (SettingId::octaveShift, octave);
+        processor.getDocument().rerollChordSlot (1);
 
         std::multiset<int> expected;
-        const auto events = processor.getEventsSnapshot();
+        const auto events = processor.getDocument().getEventsSnapshot();
         for (const auto& note : events[1].notes)
         {
             int pitch = note.pitch + 12 * octave;

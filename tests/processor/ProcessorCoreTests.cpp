@@ -24,34 +24,34 @@ bool sameChords (const Timeline& a, const Timeline& b)
 TEST (ProcessorConstruction, OpensWithTheDefaultStateAndFirstPhrase)
 {
     KorvuAudioProcessor processor;
-    EXPECT_EQ (processor.getLengthBars(), 8);
-    EXPECT_EQ (processor.getCurrentSeed(), 1337u);
-    EXPECT_EQ (processor.getInstrumentPreset(), InstrumentPreset::LoFiCassette);
-    EXPECT_FLOAT_EQ (processor.getSpace(), 0.5f);
-    EXPECT_DOUBLE_EQ (processor.getBpm(), 92.0);
-    EXPECT_EQ (processor.getMoodType(), MoodType::MelancholicAmbient);
-    EXPECT_EQ (processor.getPhrasingMode(), PhrasingMode::Cinematic);
-    EXPECT_EQ (processor.getPlayStyle(), PlayStyle::BrokenRoll);
-    EXPECT_EQ (processor.getToplineMode(), ToplineMode::Sparse);
-    EXPECT_EQ (processor.getEnergyArc(), EnergyArc::Pulse);
+    EXPECT_EQ (processor.getDocument().settings().getLengthBars(), 8);
+    EXPECT_EQ (processor.getDocument().getCurrentSeed(), 1337u);
+    EXPECT_EQ (processor.getDocument().settings().getInstrumentPreset(), InstrumentPreset::LoFiCassette);
+    EXPECT_FLOAT_EQ (processor.getDocument().settings().getSpace(), 0.5f);
+    EXPECT_DOUBLE_EQ (processor.getDocument().settings().getBpm(), 92.0);
+    EXPECT_EQ (processor.getDocument().settings().getMoodType(), MoodType::MelancholicAmbient);
+    EXPECT_EQ (processor.getDocument().settings().getPhrasingMode(), PhrasingMode::Cinematic);
+    EXPECT_EQ (processor.getDocument().settings().getPlayStyle(), PlayStyle::BrokenRoll);
+    EXPECT_EQ (processor.getDocument().settings().getToplineMode(), ToplineMode::Sparse);
+    EXPECT_EQ (processor.getDocument().settings().getEnergyArc(), EnergyArc::Pulse);
     EXPECT_TRUE (processor.isLooping());
-    EXPECT_TRUE (processor.isHostSyncEnabled());
+    EXPECT_TRUE (processor.getDocument().settings().isHostSyncEnabled());
     EXPECT_FALSE (processor.isPlaying());
-    EXPECT_EQ (processor.getHistoryPositionOneBased(), 1);
-    EXPECT_EQ (processor.getHistoryCount(), 1);
+    EXPECT_EQ (processor.getDocument().getHistoryPosition().oneBased, 1);
+    EXPECT_EQ (processor.getDocument().getHistoryPosition().count, 1);
     EXPECT_EQ (processor.getProgramName (0), "Default");
 
-    const auto events = processor.getEventsSnapshot();
+    const auto events = processor.getDocument().getEventsSnapshot();
     ASSERT_FALSE (events.empty());
     EXPECT_NEAR (events.back().getEndBeat(), 32.0, 0.01);
-    EXPECT_FALSE (processor.getPerformedNotesSnapshot().empty());
+    EXPECT_FALSE (processor.getDocument().getPerformedNotesSnapshot().empty());
 }
 
 TEST (ProcessorConstruction, EveryInstanceOpensWithTheSamePhrase)
 {
     KorvuAudioProcessor a, b;
-    EXPECT_EQ (a.getEventsSnapshot(), b.getEventsSnapshot());
-    EXPECT_EQ (a.getPerformedNotesSnapshot(), b.getPerformedNotesSnapshot());
+    EXPECT_EQ (a.getDocument().getEventsSnapshot(), b.getDocument().getEventsSnapshot());
+    EXPECT_EQ (a.getDocument().getPerformedNotesSnapshot(), b.getDocument().getPerformedNotesSnapshot());
 }
 
 TEST (ProcessorConstruction, SupportsMonoAndStereoOutputOnly)
@@ -89,47 +89,47 @@ TEST_P (SetterClamps, KeepEverySettingInsideItsRange)
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P (Ranges, SetterClamps, ::testing::Values (
-    ClampCase { "keyHigh", [] (auto& p) { p.setKeyRoot (static_cast<KeyRoot> (15)); }, [] (auto& p) { return (double) p.getKeyRoot(); }, 11 },
-    ClampCase { "keyLow", [] (auto& p) { p.setKeyRoot (static_cast<KeyRoot> (-2)); }, [] (auto& p) { return (double) p.getKeyRoot(); }, 0 },
-    ClampCase { "scale", [] (auto& p) { p.setScaleType (static_cast<ScaleType> (9)); }, [] (auto& p) { return (double) p.getScaleType(); }, 5 },
-    ClampCase { "mood", [] (auto& p) { p.setMoodType (static_cast<MoodType> (12)); }, [] (auto& p) { return (double) p.getMoodType(); }, 11 },
-    ClampCase { "phrasing", [] (auto& p) { p.setPhrasingMode (static_cast<PhrasingMode> (-1)); }, [] (auto& p) { return (double) p.getPhrasingMode(); }, 0 },
-    ClampCase { "lengthZero", [] (auto& p) { p.setLengthBars (0); }, [] (auto& p) { return (double) p.getLengthBars(); }, 1 },
-    ClampCase { "lengthForty", [] (auto& p) { p.setLengthBars (40); }, [] (auto& p) { return (double) p.getLengthBars(); }, 16 },
-    ClampCase { "spiceHigh", [] (auto& p) { p.setSpice (2.0f); }, [] (auto& p) { return (double) p.getSpice(); }, 1 },
-    ClampCase { "spiceNaN", [] (auto& p) { p.setSpice (kNaN); }, [] (auto& p) { return (double) p.getSpice(); }, 0 },
-    ClampCase { "spreadLow", [] (auto& p) { p.setSpread (-1.0f); }, [] (auto& p) { return (double) p.getSpread(); }, 0 },
-    ClampCase { "motion", [] (auto& p) { p.setMotion (3.0f); }, [] (auto& p) { return (double) p.getMotion(); }, 1 },
-    ClampCase { "feel", [] (auto& p) { p.setFeel (-0.5f); }, [] (auto& p) { return (double) p.getFeel(); }, 0 },
-    ClampCase { "octaveUp", [] (auto& p) { p.setOctaveShift (7); }, [] (auto& p) { return (double) p.getOctaveShift(); }, 2 },
-    ClampCase { "octaveDown", [] (auto& p) { p.setOctaveShift (-7); }, [] (auto& p) { return (double) p.getOctaveShift(); }, -2 },
-    ClampCase { "space", [] (auto& p) { p.setSpace (1.5f); }, [] (auto& p) { return (double) p.getSpace(); }, 1 },
-    ClampCase { "bpmLow", [] (auto& p) { p.setBpm (5.0); }, [] (auto& p) { return p.getBpm(); }, 20 },
-    ClampCase { "bpmHigh", [] (auto& p) { p.setBpm (5000.0); }, [] (auto& p) { return p.getBpm(); }, 999 },
-    ClampCase { "bpmNaN", [] (auto& p) { p.setBpm (std::nan ("")); }, [] (auto& p) { return p.getBpm(); }, 20 },
-    ClampCase { "playStyle", [] (auto& p) { p.setPlayStyle (static_cast<PlayStyle> (6)); }, [] (auto& p) { return (double) p.getPlayStyle(); }, 5 },
-    ClampCase { "arpPattern", [] (auto& p) { p.setArpPattern (static_cast<ArpPattern> (70)); }, [] (auto& p) { return (double) p.getArpPattern(); }, 6 },
-    ClampCase { "bassStyle", [] (auto& p) { p.setBassStyle (static_cast<BassStyle> (-3)); }, [] (auto& p) { return (double) p.getBassStyle(); }, 0 },
-    ClampCase { "topline", [] (auto& p) { p.setToplineMode (static_cast<ToplineMode> (4)); }, [] (auto& p) { return (double) p.getToplineMode(); }, 3 },
-    ClampCase { "energyArc", [] (auto& p) { p.setEnergyArc (static_cast<EnergyArc> (5)); }, [] (auto& p) { return (double) p.getEnergyArc(); }, 4 },
-    ClampCase { "preset", [] (auto& p) { p.setInstrumentPreset (static_cast<InstrumentPreset> (12)); }, [] (auto& p) { return (double) p.getInstrumentPreset(); }, 7 }));
+    ClampCase { "keyHigh", [] (auto& p) { p.getDocument().setSetting (SettingId::key, static_cast<KeyRoot> (15)); }, [] (auto& p) { return (double) p.getDocument().settings().getKeyRoot(); }, 11 },
+    ClampCase { "keyLow", [] (auto& p) { p.getDocument().setSetting (SettingId::key, static_cast<KeyRoot> (-2)); }, [] (auto& p) { return (double) p.getDocument().settings().getKeyRoot(); }, 0 },
+    ClampCase { "scale", [] (auto& p) { p.getDocument().setSetting (SettingId::scale, static_cast<ScaleType> (9)); }, [] (auto& p) { return (double) p.getDocument().settings().getScaleType(); }, 5 },
+    ClampCase { "mood", [] (auto& p) { p.getDocument().setSetting (SettingId::mood, static_cast<MoodType> (12)); }, [] (auto& p) { return (double) p.getDocument().settings().getMoodType(); }, 11 },
+    ClampCase { "phrasing", [] (auto& p) { p.getDocument().setSetting (SettingId::phrasing, static_cast<PhrasingMode> (-1)); }, [] (auto& p) { return (double) p.getDocument().settings().getPhrasingMode(); }, 0 },
+    ClampCase { "lengthZero", [] (auto& p) { p.getDocument().setSetting (SettingId::lengthBars, 0); }, [] (auto& p) { return (double) p.getDocument().settings().getLengthBars(); }, 1 },
+    ClampCase { "lengthForty", [] (auto& p) { p.getDocument().setSetting (SettingId::lengthBars, 40); }, [] (auto& p) { return (double) p.getDocument().settings().getLengthBars(); }, 16 },
+    ClampCase { "spiceHigh", [] (auto& p) { p.getDocument().setSetting (SettingId::spice, 2.0f); }, [] (auto& p) { return (double) p.getDocument().settings().getSpice(); }, 1 },
+    ClampCase { "spiceNaN", [] (auto& p) { p.getDocument().setSetting (SettingId::spice, kNaN); }, [] (auto& p) { return (double) p.getDocument().settings().getSpice(); }, 0 },
+    ClampCase { "spreadLow", [] (auto& p) { p.getDocument().setSetting (SettingId::spread, -1.0f); }, [] (auto& p) { return (double) p.getDocument().settings().getSpread(); }, 0 },
+    ClampCase { "motion", [] (auto& p) { p.getDocument().setSetting (SettingId::motion, 3.0f); }, [] (auto& p) { return (double) p.getDocument().settings().getMotion(); }, 1 },
+    ClampCase { "feel", [] (auto& p) { p.getDocument().setSetting (SettingId::feel, -0.5f); }, [] (auto& p) { return (double) p.getDocument().settings().getFeel(); }, 0 },
+    ClampCase { "octaveUp", [] (auto& p) { p.getDocument().setSetting (SettingId::octaveShift, 7); }, [] (auto& p) { return (double) p.getDocument().settings().getOctaveShift(); }, 2 },
+    ClampCase { "octaveDown", [] (auto& p) { p.getDocument().setSetting (SettingId::octaveShift, -7); }, [] (auto& p) { return (double) p.getDocument().settings().getOctaveShift(); }, -2 },
+    ClampCase { "space", [] (auto& p) { p.getDocument().setSetting (SettingId::space, 1.5f); }, [] (auto& p) { return (double) p.getDocument().settings().getSpace(); }, 1 },
+    ClampCase { "bpmLow", [] (auto& p) { p.getDocument().setSetting (SettingId::bpm, 5.0); }, [] (auto& p) { return p.getDocument().settings().getBpm(); }, 20 },
+    ClampCase { "bpmHigh", [] (auto& p) { p.getDocument().setSetting (SettingId::bpm, 5000.0); }, [] (auto& p) { return p.getDocument().settings().getBpm(); }, 999 },
+    ClampCase { "bpmNaN", [] (auto& p) { p.getDocument().setSetting (SettingId::bpm, std::nan ("")); }, [] (auto& p) { return p.getDocument().settings().getBpm(); }, 20 },
+    ClampCase { "playStyle", [] (auto& p) { p.getDocument().setSetting (SettingId::playStyle, static_cast<PlayStyle> (6)); }, [] (auto& p) { return (double) p.getDocument().settings().getPlayStyle(); }, 5 },
+    ClampCase { "arpPattern", [] (auto& p) { p.getDocument().setSetting (SettingId::arpPattern, static_cast<ArpPattern> (70)); }, [] (auto& p) { return (double) p.getDocument().settings().getArpPattern(); }, 6 },
+    ClampCase { "bassStyle", [] (auto& p) { p.getDocument().setSetting (SettingId::bassStyle, static_cast<BassStyle> (-3)); }, [] (auto& p) { return (double) p.getDocument().settings().getBassStyle(); }, 0 },
+    ClampCase { "topline", [] (auto& p) { p.getDocument().setSetting (SettingId::toplineMode, static_cast<ToplineMode> (4)); }, [] (auto& p) { return (double) p.getDocument().settings().getToplineMode(); }, 3 },
+    ClampCase { "energyArc", [] (auto& p) { p.getDocument().setSetting (SettingId::energyArc, static_cast<EnergyArc> (5)); }, [] (auto& p) { return (double) p.getDocument().settings().getEnergyArc(); }, 4 },
+    ClampCase { "preset", [] (auto& p) { p.getDocument().setSetting (SettingId::preset, static_cast<InstrumentPreset> (12)); }, [] (auto& p) { return (double) p.getDocument().settings().getInstrumentPreset(); }, 7 }));
 
 //==============================================================================
 TEST (LengthChange, SettingTheSameLengthDoesNothing)
 {
     KorvuAudioProcessor processor;
-    const auto before = processor.getEventsSnapshot();
-    processor.setLengthBars (8);
-    EXPECT_EQ (processor.getHistoryCount(), 1);
-    EXPECT_EQ (processor.getEventsSnapshot(), before);
+    const auto before = processor.getDocument().getEventsSnapshot();
+    processor.getDocument().setSetting (SettingId::lengthBars, 8);
+    EXPECT_EQ (processor.getDocument().getHistoryPosition().count, 1);
+    EXPECT_EQ (processor.getDocument().getEventsSnapshot(), before);
 }
 
 TEST (LengthChange, ShorteningKeepsTheEarlySlotsAndTheirChords)
 {
     KorvuAudioProcessor processor;
-    const auto before = processor.getEventsSnapshot();
-    processor.setLengthBars (4);
-    const auto after = processor.getEventsSnapshot();
+    const auto before = processor.getDocument().getEventsSnapshot();
+    processor.getDocument().setSetting (SettingId::lengthBars, 4);
+    const auto after = processor.getDocument().getEventsSnapshot();
 
     size_t expectedCount = 0;
     for (const auto& slot : before)
@@ -142,17 +142,17 @@ TEST (LengthChange, ShorteningKeepsTheEarlySlotsAndTheirChords)
         EXPECT_EQ (after[i].notes, before[i].notes);
         EXPECT_EQ (after[i].startBeat, before[i].startBeat);
     }
-    EXPECT_EQ (processor.getHistoryCount(), 2);
+    EXPECT_EQ (processor.getDocument().getHistoryPosition().count, 2);
 }
 
 TEST (LengthChange, LengtheningByOneBarAppendsOneHarmonisedSlot)
 {
     KorvuAudioProcessor processor;
-    processor.generateNewPhrase (77u);
-    processor.setLengthBars (8);
-    auto events = processor.getEventsSnapshot();
-    processor.setLengthBars (9);
-    const auto after = processor.getEventsSnapshot();
+    processor.getDocument().generateNewPhrase (77u);
+    processor.getDocument().setSetting (SettingId::lengthBars, 8);
+    auto events = processor.getDocument().getEventsSnapshot();
+    processor.getDocument().setSetting (SettingId::lengthBars, 9);
+    const auto after = processor.getDocument().getEventsSnapshot();
 
     ASSERT_EQ (after.size(), events.size() + 1);
     for (size_t i = 0; i < events.size(); ++i)
@@ -169,10 +169,10 @@ TEST (LengthChange, LengtheningByOneBarAppendsOneHarmonisedSlot)
 TEST (LengtheningByMore, RegeneratesOnlyAfterTheOldEndAndKeepsLocks)
 {
     KorvuAudioProcessor processor;
-    processor.setLengthBars (4);
-    const auto before = processor.getEventsSnapshot();
-    processor.setLengthBars (12);
-    const auto after = processor.getEventsSnapshot();
+    processor.getDocument().setSetting (SettingId::lengthBars, 4);
+    const auto before = processor.getDocument().getEventsSnapshot();
+    processor.getDocument().setSetting (SettingId::lengthBars, 12);
+    const auto after = processor.getDocument().getEventsSnapshot();
 
     ASSERT_GT (after.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i)
@@ -187,26 +187,26 @@ TEST (LengtheningByMore, RegeneratesOnlyAfterTheOldEndAndKeepsLocks)
 TEST (Revoicing, SpreadBelowItsThresholdDoesNotRevoice)
 {
     KorvuAudioProcessor processor;
-    const auto before = processor.getEventsSnapshot();
-    processor.setSpread (0.404f);
-    EXPECT_EQ (processor.getEventsSnapshot(), before);
+    const auto before = processor.getDocument().getEventsSnapshot();
+    processor.getDocument().setSetting (SettingId::spread, 0.404f);
+    EXPECT_EQ (processor.getDocument().getEventsSnapshot(), before);
 
-    processor.setSpread (1.0f);
-    const auto wide = processor.getEventsSnapshot();
+    processor.getDocument().setSetting (SettingId::spread, 1.0f);
+    const auto wide = processor.getDocument().getEventsSnapshot();
     EXPECT_NE (wide, before);
     EXPECT_TRUE (sameChords (wide, before));
-    EXPECT_EQ (processor.getHistoryCount(), 1) << "re-voicing records no snapshot";
+    EXPECT_EQ (processor.getDocument().getHistoryPosition().count, 1) << "re-voicing records no snapshot";
 }
 
 TEST (PerformancePattern, RerollKeepsTheChordsAndChangesTheSeed)
 {
     KorvuAudioProcessor processor;
-    const auto chords = processor.getEventsSnapshot();
-    const auto notes = processor.getPerformedNotesSnapshot();
-    processor.rerollPerformancePattern();
-    EXPECT_NE (processor.getCurrentSeed(), 1337u);
-    EXPECT_EQ (processor.getEventsSnapshot(), chords);
-    EXPECT_NE (processor.getPerformedNotesSnapshot(), notes);
+    const auto chords = processor.getDocument().getEventsSnapshot();
+    const auto notes = processor.getDocument().getPerformedNotesSnapshot();
+    processor.getDocument().rerollPerformancePattern();
+    EXPECT_NE (processor.getDocument().getCurrentSeed(), 1337u);
+    EXPECT_EQ (processor.getDocument().getEventsSnapshot(), chords);
+    EXPECT_NE (processor.getDocument().getPerformedNotesSnapshot(), notes);
 }
 
 TEST (Generation, SameSeedSameSettingsSamePhrase)
@@ -214,36 +214,36 @@ TEST (Generation, SameSeedSameSettingsSamePhrase)
     KorvuAudioProcessor a, b;
     for (auto* p : { &a, &b })
     {
-        p->setMoodType (MoodType::JazzLateNight);
-        p->setKeyRoot (KeyRoot::EFlat);
-        p->setSpice (0.8f);
-        p->generateNewPhrase (4242u);
+        p->getDocument().setSetting (SettingId::mood, MoodType::JazzLateNight);
+        p->getDocument().setSetting (SettingId::key, KeyRoot::EFlat);
+        p->getDocument().setSetting (SettingId::spice, 0.8f);
+        p->getDocument().generateNewPhrase (4242u);
     }
-    EXPECT_EQ (a.getEventsSnapshot(), b.getEventsSnapshot());
-    EXPECT_EQ (a.getPerformedNotesSnapshot(), b.getPerformedNotesSnapshot());
-    EXPECT_EQ (a.getCurrentSeed(), 4242u);
+    EXPECT_EQ (a.getDocument().getEventsSnapshot(), b.getDocument().getEventsSnapshot());
+    EXPECT_EQ (a.getDocument().getPerformedNotesSnapshot(), b.getDocument().getPerformedNotesSnapshot());
+    EXPECT_EQ (a.getDocument().getCurrentSeed(), 4242u);
 }
 
 TEST (Generation, SeedZeroDrawsAFreshSeed)
 {
     KorvuAudioProcessor processor;
-    processor.generateNewPhrase (0);
-    const auto first = processor.getCurrentSeed();
-    processor.generateNewPhrase (0);
+    processor.getDocument().generateNewPhrase (0);
+    const auto first = processor.getDocument().getCurrentSeed();
+    processor.getDocument().generateNewPhrase (0);
     EXPECT_NE (first, 0u);
-    EXPECT_NE (processor.getCurrentSeed(), first);
-    EXPECT_EQ (processor.getHistoryCount(), 3);
+    EXPECT_NE (processor.getDocument().getCurrentSeed(), first);
+    EXPECT_EQ (processor.getDocument().getHistoryPosition().count, 3);
 }
 
 TEST (Generation, MutationChangesSomeChordsAndRecordsASnapshot)
 {
     KorvuAudioProcessor processor;
-    const auto before = processor.getEventsSnapshot();
-    processor.mutateCurrentPhrase();
-    const auto after = processor.getEventsSnapshot();
+    const auto before = processor.getDocument().getEventsSnapshot();
+    processor.getDocument().mutateCurrentPhrase();
+    const auto after = processor.getDocument().getEventsSnapshot();
     ASSERT_EQ (after.size(), before.size());
     EXPECT_FALSE (sameChords (after, before));
-    EXPECT_EQ (processor.getHistoryCount(), 2);
+    EXPECT_EQ (processor.getDocument().getHistoryPosition().count, 2);
 }
 
 //==============================================================================
@@ -252,14 +252,14 @@ TEST (Schedule, NotesAreClampedIntoTheLoopAndNoteOffsComeFirst)
     for (int style = 0; style < kNumPlayStyles; ++style)
     {
         KorvuAudioProcessor processor;
-        processor.setPlayStyle (static_cast<PlayStyle> (style));
-        processor.setMotion (1.0f);
-        processor.setToplineMode (ToplineMode::Spark);
+        processor.getDocument().setSetting (SettingId::playStyle, static_cast<PlayStyle> (style));
+        processor.getDocument().setSetting (SettingId::motion, 1.0f);
+        processor.getDocument().setSetting (SettingId::toplineMode, ToplineMode::Spark);
         const double phraseLength = 32.0;
 
-        const auto schedule = processor.getScheduledEventsSnapshot();
+        const auto schedule = processor.getDocument().getScheduledEventsSnapshot();
         ASSERT_FALSE (schedule.empty());
-        ASSERT_EQ (schedule.size(), processor.getPerformedNotesSnapshot().size() * 2);
+        ASSERT_EQ (schedule.size(), processor.getDocument().getPerformedNotesSnapshot().size() * 2);
         for (size_t i = 0; i < schedule.size(); ++i)
         {
             const auto& e = schedule[i];

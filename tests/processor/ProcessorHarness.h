@@ -129,10 +129,10 @@ private:
 /** A performance whose slots are plain held chords, without strum or swing. */
 inline void useStaticSustainedPerformance (Korvu::KorvuAudioProcessor& processor)
 {
-    processor.setPlayStyle (Korvu::PlayStyle::Sustained);
-    processor.setBassStyle (Korvu::BassStyle::Anchor);
-    processor.setToplineMode (Korvu::ToplineMode::Off);
-    processor.setFeel (0.0f);
+    processor.getDocument().setSetting (Korvu::SettingId::playStyle, Korvu::PlayStyle::Sustained);
+    processor.getDocument().setSetting (Korvu::SettingId::bassStyle, Korvu::BassStyle::Anchor);
+    processor.getDocument().setSetting (Korvu::SettingId::toplineMode, Korvu::ToplineMode::Off);
+    processor.getDocument().setSetting (Korvu::SettingId::feel, 0.0f);
 }
 
 } // namespace KorvuTest

@@ -1,5 +1,5 @@
 #include "processor/PluginProcessor.h"
-#include "processor/ProgressionCode.h"
+#include "document/ProgressionCode.h"
 
 #include <gtest/gtest.h>
 
@@ -231,10 +231,10 @@ struct PhraseSnapshot
     std::array<double, kNumSettings> settings;
 
     explicit PhraseSnapshot (const KorvuAudioProcessor& p)
-        : events (p.getEventsSnapshot()), notes (p.getPerformedNotesSnapshot()), seed (p.getCurrentSeed())
+        : events (p.getDocument().getEventsSnapshot()), notes (p.getDocument().getPerformedNotesSnapshot()), seed (p.getDocument().getCurrentSeed())
     {
         for (const auto& setting : Settings::table())
-            settings[(size_t) setting.id] = p.getSetting (setting.id);
+            settings[(size_t) setting.id] = p.getDocument().settings().get (setting.id);
     }
 };
 
@@ -251,55 +251,55 @@ void expectSamePhrase (const KorvuAudioProcessor& copy, const PhraseSnapshot& or
 TEST (ProcessorProgressionCode, AFreshInstanceReproducesTheGeneratedPhraseFromAShortCode)
 {
     KorvuAudioProcessor original;
-    original.setKeyRoot (KeyRoot::EFlat);
-    original.setMoodType (MoodType::JazzLateNight);
-    original.setLengthBars (6);
-    original.setSpice (0.83f);
-    original.setPlayStyle (PlayStyle::MorphingArp);
-    original.setToplineMode (ToplineMode::Melodic);
-    original.setBpm (101.25);
-    original.setMotion (0.123f);
-    original.generateNewPhrase (987654321u);
+    original.getDocument().setSetting (SettingId::key, KeyRoot::EFlat);
+    original.getDocument().setSetting (SettingId::mood, MoodType::JazzLateNight);
+    original.getDocument().setSetting (SettingId::lengthBars, 6);
+    original.getDocument().setSetting (SettingId::spice, 0.83f);
+    original.getDocument().setSetting (SettingId::playStyle, PlayStyle::MorphingArp);
+    original.getDocument().setSetting (SettingId::toplineMode, ToplineMode::Melodic);
+    original.getDocument().setSetting (SettingId::bpm, 101.25);
+    original.getDocument().setSetting (SettingId::motion, 0.123f);
+    original.getDocument().generateNewPhrase (987654321u);
     const PhraseSnapshot expected (original);
 
-    const auto code = original.getProgressionCode();
+    const auto code = original.getDocument().getProgressionCode();
     EXPECT_LE (code.length(), 56) << code;
 
     KorvuAudioProcessor copy;
-    const int historyBefore = copy.getHistoryCount();
-    const auto result = copy.applyProgressionCode (code);
+    const int historyBefore = copy.getDocument().getHistoryPosition().count;
+    const auto result = copy.getDocument().applyProgressionCode (code);
     ASSERT_TRUE (result.applied) << result.message;
     EXPECT_TRUE (result.message.isEmpty());
     expectSamePhrase (copy, expected);
-    EXPECT_EQ (copy.getProgressionCode(), code);
-    EXPECT_EQ (copy.getHistoryCount(), historyBefore + 1) << "one undo step";
+    EXPECT_EQ (copy.getDocument().getProgressionCode(), code);
+    EXPECT_EQ (copy.getDocument().getHistoryPosition().count, historyBefore + 1) << "one undo step";
 
-    copy.stepHistoryBack();
-    EXPECT_NE (copy.getEventsSnapshot(), expected.events);
+    copy.getDocument().stepHistoryBack();
+    EXPECT_NE (copy.getDocument().getEventsSnapshot(), expected.events);
 }
 
 TEST (ProcessorProgressionCode, EditsLocksAndLaterSettingsTravelWithTheCode)
 {
     const std::vector<std::pair<const char*, std::function<void (KorvuAudioProcessor&)>>> edits {
-        { "a chord replaced and locked", [] (KorvuAudioProcessor& p) { p.replaceChordSlot (1, { 5, 9, ChordQuality::Major7, 3, false }, true); } },
-        { "a slot moved", [] (KorvuAudioProcessor& p) { p.moveChordSlot (0, 3); } },
-        { "a slot split", [] (KorvuAudioProcessor& p) { p.splitChordSlot (0); } },
-        { "a lock alone", [] (KorvuAudioProcessor& p) { p.toggleSlotLock (2); } },
-        { "a mutation", [] (KorvuAudioProcessor& p) { p.mutateCurrentPhrase(); } },
-        { "a new performance pattern", [] (KorvuAudioProcessor& p) { p.rerollPerformancePattern(); } },
-        { "the key changed after generating", [] (KorvuAudioProcessor& p) { p.setKeyRoot (KeyRoot::B); } },
-        { "the spread changed (revoiced)", [] (KorvuAudioProcessor& p) { p.setSpread (0.9f); } },
+        { "a chord replaced and locked", [] (KorvuAudioProcessor& p) { p.getDocument().replaceChordSlot (1, { 5, 9, ChordQuality::Major7, 3, false }, true); } },
+        { "a slot moved", [] (KorvuAudioProcessor& p) { p.getDocument().moveChordSlot (0, 3); } },
+        { "a slot split", [] (KorvuAudioProcessor& p) { p.getDocument().splitChordSlot (0); } },
+        { "a lock alone", [] (KorvuAudioProcessor& p) { p.getDocument().toggleSlotLock (2); } },
+        { "a mutation", [] (KorvuAudioProcessor& p) { p.getDocument().mutateCurrentPhrase(); } },
+        { "a new performance pattern", [] (KorvuAudioProcessor& p) { p.getDocument().rerollPerformancePattern(); } },
+        { "the key changed after generating", [] (KorvuAudioProcessor& p) { p.getDocument().setSetting (SettingId::key, KeyRoot::B); } },
+        { "the spread changed (revoiced)", [] (KorvuAudioProcessor& p) { p.getDocument().setSetting (SettingId::spread, 0.9f); } },
     };
 
     for (const auto& [what, edit] : edits)
     {
         SCOPED_TRACE (what);
         KorvuAudioProcessor original;
-        original.setLengthBars (4);
-        original.generateNewPhrase (4242u);
-        const auto generatedCode = original.getProgressionCode();
+        original.getDocument().setSetting (SettingId::lengthBars, 4);
+        original.getDocument().generateNewPhrase (4242u);
+        const auto generatedCode = original.getDocument().getProgressionCode();
         edit (original);
-        const auto code = original.getProgressionCode();
+        const auto code = original.getDocument().getProgressionCode();
         EXPECT_GT (code.length(), generatedCode.length()) << "the slots travel";
 
         // A key, scale or mood changed after generating waits for the next
@@ -311,11 +311,11 @@ TEST (ProcessorProgressionCode, EditsLocksAndLaterSettingsTravelWithTheCode)
         KorvuAudioProcessor reopened;
         reopened.setStateInformation (state.getData(), (int) state.getSize());
         const PhraseSnapshot expected (reopened);
-        EXPECT_EQ (expected.events, original.getEventsSnapshot());
+        EXPECT_EQ (expected.events, original.getDocument().getEventsSnapshot());
 
         KorvuAudioProcessor copy;
-        copy.toggleSlotLock (0);  // the copy's own locks do not survive the paste
-        ASSERT_TRUE (copy.applyProgressionCode (code).applied);
+        copy.getDocument().toggleSlotLock (0);  // the copy's own locks do not survive the paste
+        ASSERT_TRUE (copy.getDocument().applyProgressionCode (code).applied);
         expectSamePhrase (copy, expected);
     }
 }
@@ -323,10 +323,10 @@ TEST (ProcessorProgressionCode, EditsLocksAndLaterSettingsTravelWithTheCode)
 TEST (ProcessorProgressionCode, ARefusedCodeChangesNothing)
 {
     KorvuAudioProcessor processor;
-    processor.setMoodType (MoodType::GospelSoulful);
-    processor.generateNewPhrase (77u);
+    processor.getDocument().setSetting (SettingId::mood, MoodType::GospelSoulful);
+    processor.getDocument().generateNewPhrase (77u);
     const PhraseSnapshot before (processor);
-    const int history = processor.getHistoryCount();
+    const int history = processor.getDocument().getHistoryPosition().count;
 
     auto other = defaults();
     other.seed = 5;
@@ -335,13 +335,13 @@ TEST (ProcessorProgressionCode, ARefusedCodeChangesNothing)
 
     for (const auto& text : { damaged, juce::String ("C Am F G"), reframed ([] (auto& p) { p[0] = 9; }) })
     {
-        const auto result = processor.applyProgressionCode (text);
+        const auto result = processor.getDocument().applyProgressionCode (text);
         EXPECT_FALSE (result.applied) << text;
         EXPECT_TRUE (result.message.isNotEmpty());
         expectSamePhrase (processor, before);
         for (const auto& setting : Settings::table())
-            EXPECT_EQ (processor.getSetting (setting.id), before.settings[(size_t) setting.id]) << setting.stateId;
-        EXPECT_EQ (processor.getHistoryCount(), history);
+            EXPECT_EQ (processor.getDocument().settings().get (setting.id), before.settings[(size_t) setting.id]) << setting.stateId;
+        EXPECT_EQ (processor.getDocument().getHistoryPosition().count, history);
     }
 }
 } // namespace

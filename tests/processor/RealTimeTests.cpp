@@ -14,10 +14,10 @@ TEST (RealTime, ProcessBlockNeverAllocates)
     ProcessorHarness harness (48000.0, 2048);
     auto& processor = harness.processor;
     FakePlayHead host;
-    processor.setPlayStyle (PlayStyle::MorphingArp);
-    processor.setMotion (1.0f);
-    processor.setToplineMode (ToplineMode::Melodic);
-    processor.setBassStyle (BassStyle::Pulse);
+    processor.getDocument().setSetting (SettingId::playStyle, PlayStyle::MorphingArp);
+    processor.getDocument().setSetting (SettingId::motion, 1.0f);
+    processor.getDocument().setSetting (SettingId::toplineMode, ToplineMode::Melodic);
+    processor.getDocument().setSetting (SettingId::bassStyle, BassStyle::Pulse);
 
     // Warm up once: the first blocks may start voices and fill the echo.
     processor.setPlaying (true);
@@ -63,11 +63,11 @@ TEST (RealTime, ProcessBlockNeverAllocates)
     countBlocks (10, 512);
     host.setStopped (133.0);
     countBlocks (10, 512);
-    processor.setInstrumentPreset (InstrumentPreset::BowedStrings);
+    processor.getDocument().setSetting (SettingId::preset, InstrumentPreset::BowedStrings);
     processor.setPlaying (true);
     countBlocks (100, 1);
     processor.toggleMidiRecording();
-    EXPECT_TRUE (processor.hasTake());
+    EXPECT_TRUE (processor.getRecorder().hasTake());
 
     EXPECT_EQ (allocations, 0);
 }
@@ -80,9 +80,9 @@ TEST (RealTime, AutomatingEveryParameterOnTheAudioThreadNeverAllocates)
     auto& processor = harness.processor;
     processor.setPlaying (true);
     harness.runSeconds (0.5, 512);
-    const auto events = processor.getEventsSnapshot();
-    const auto notes = processor.getPerformedNotesSnapshot();
-    const int historyCount = processor.getHistoryCount();
+    const auto events = processor.getDocument().getEventsSnapshot();
+    const auto notes = processor.getDocument().getPerformedNotesSnapshot();
+    const int historyCount = processor.getDocument().getHistoryPosition().count;
 
     juce::Random random (99);
     long allocations = 0;
@@ -98,10 +98,10 @@ TEST (RealTime, AutomatingEveryParameterOnTheAudioThreadNeverAllocates)
     }
     EXPECT_EQ (allocations, 0);
 
-    processor.applyPendingSettingChanges();
-    EXPECT_NE (processor.getPerformedNotesSnapshot(), notes) << "the performance follows";
-    EXPECT_EQ (processor.getHistoryCount(), historyCount);
-    const auto after = processor.getEventsSnapshot();
+    processor.followHostChanges();
+    EXPECT_NE (processor.getDocument().getPerformedNotesSnapshot(), notes) << "the performance follows";
+    EXPECT_EQ (processor.getDocument().getHistoryPosition().count, historyCount);
+    const auto after = processor.getDocument().getEventsSnapshot();
     ASSERT_EQ (after.size(), events.size());
     for (size_t i = 0; i < after.size(); ++i)
     {

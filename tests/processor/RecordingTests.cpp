@@ -17,21 +17,21 @@ TEST (Recording, TheFirstIncomingNoteStartsTheTake)
 {
     ProcessorHarness harness (kRate);
     auto& processor = harness.processor;
-    processor.setBpm (120.0);  // 24,000 samples per beat
+    processor.getDocument().setSetting (SettingId::bpm, 120.0);  // 24,000 samples per beat
 
     processor.toggleMidiRecording();
-    EXPECT_EQ (processor.getRecordingState(), KorvuAudioProcessor::kRecordingArmed);
+    EXPECT_EQ (processor.getRecorder().getState(), LiveRecorder::kArmed);
     harness.run (512);
-    EXPECT_EQ (processor.getRecordedBeats(), 0.0) << "armed: the clock waits";
+    EXPECT_EQ (processor.getRecorder().getRecordedBeats(), 0.0) << "armed: the clock waits";
 
     harness.run (512, { { juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 256 } });
-    EXPECT_EQ (processor.getRecordingState(), KorvuAudioProcessor::kRecordingActive);
-    EXPECT_DOUBLE_EQ (processor.getRecordedBeats(), 256.0 / 24000.0) << "the clock counts from the note";
+    EXPECT_EQ (processor.getRecorder().getState(), LiveRecorder::kActive);
+    EXPECT_DOUBLE_EQ (processor.getRecorder().getRecordedBeats(), 256.0 / 24000.0) << "the clock counts from the note";
 
     harness.run (4800, { { juce::MidiMessage::noteOff (1, 64), 2400 } });
     processor.toggleMidiRecording();
 
-    const auto take = processor.getRecordedTakeNotesSnapshot();
+    const auto take = processor.getRecorder().getTakeNotesSnapshot();
     ASSERT_EQ (take.size(), 1u);
     EXPECT_EQ (take[0].pitch, 64);
     EXPECT_EQ (take[0].velocity, 90);
@@ -39,8 +39,8 @@ TEST (Recording, TheFirstIncomingNoteStartsTheTake)
     EXPECT_DOUBLE_EQ (take[0].lengthBeats, (256.0 + 2400.0) / 24000.0);
     EXPECT_EQ (take[0].stem, StemType::Chords);
     EXPECT_EQ (take[0].slotIndex, 0);
-    EXPECT_TRUE (processor.hasTake());
-    EXPECT_EQ (processor.getRecordingState(), KorvuAudioProcessor::kRecordingIdle);
+    EXPECT_TRUE (processor.getRecorder().hasTake());
+    EXPECT_EQ (processor.getRecorder().getState(), LiveRecorder::kIdle);
 }
 
 TEST (Recording, AnAuditionedChordKeepsItsStrum)
@@ -48,18 +48,18 @@ TEST (Recording, AnAuditionedChordKeepsItsStrum)
     ProcessorHarness harness (kRate);
     auto& processor = harness.processor;
     KorvuTest::useStaticSustainedPerformance (processor);
-    processor.setBpm (120.0);
+    processor.getDocument().setSetting (SettingId::bpm, 120.0);
 
     processor.toggleMidiRecording();
     harness.run (512);
-    const auto chord = processor.getEventsSnapshot()[1].notes;
+    const auto chord = processor.getDocument().getEventsSnapshot()[1].notes;
     processor.noteOnChordSlot (1);
     harness.run (4096);
     processor.noteOffChordSlot (false);
     harness.run (512);
     processor.toggleMidiRecording();
 
-    const auto take = processor.getRecordedTakeNotesSnapshot();
+    const auto take = processor.getRecorder().getTakeNotesSnapshot();
     ASSERT_EQ (take.size(), chord.size());
     for (size_t i = 0; i < chord.size(); ++i)
     {
@@ -79,7 +79,7 @@ TEST (Recording, StartingThePhraseStartsTheTake)
     harness.runSeconds (2.0);
     processor.toggleMidiRecording();
 
-    const auto take = processor.getRecordedTakeNotesSnapshot();
+    const auto take = processor.getRecorder().getTakeNotesSnapshot();
     ASSERT_FALSE (take.empty());
     EXPECT_EQ (take.front().startBeat, 0.0);
     for (size_t i = 1; i < take.size(); ++i)
@@ -92,14 +92,14 @@ TEST (Recording, ToggledWhilePlayingItRecordsAtOnce)
     harness.processor.setPlaying (true);
     harness.run (512);
     harness.processor.toggleMidiRecording();
-    EXPECT_EQ (harness.processor.getRecordingState(), KorvuAudioProcessor::kRecordingActive);
+    EXPECT_EQ (harness.processor.getRecorder().getState(), LiveRecorder::kActive);
 }
 
 TEST (Recording, ARestruckPitchEndsWhereTheNextBegins)
 {
     ProcessorHarness harness (kRate);
     auto& processor = harness.processor;
-    processor.setBpm (120.0);
+    processor.getDocument().setSetting (SettingId::bpm, 120.0);
     processor.toggleMidiRecording();
     harness.run (4800, { { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 80), 0 },
                                    { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 70), 2400 },
@@ -108,7 +108,7 @@ TEST (Recording, ARestruckPitchEndsWhereTheNextBegins)
     harness.run (4800, {});
     processor.toggleMidiRecording();
 
-    const auto take = processor.getRecordedTakeNotesSnapshot();
+    const auto take = processor.getRecorder().getTakeNotesSnapshot();
     ASSERT_EQ (take.size(), 4u);
     EXPECT_DOUBLE_EQ (take[0].lengthBeats, 0.1);  // 2,400 samples
     EXPECT_DOUBLE_EQ (take[1].startBeat, 0.1);
@@ -119,41 +119,41 @@ TEST (Recording, StoppingEndsHeldNotesAtTheTakeEnd)
 {
     ProcessorHarness harness (kRate);
     auto& processor = harness.processor;
-    processor.setBpm (120.0);
+    processor.getDocument().setSetting (SettingId::bpm, 120.0);
     processor.toggleMidiRecording();
     harness.run (24000, { { juce::MidiMessage::noteOn (1, 65, (juce::uint8) 100), 0 } });
     harness.run (24000, {});
     processor.toggleMidiRecording();
 
-    auto take = processor.getRecordedTakeNotesSnapshot();
+    auto take = processor.getRecorder().getTakeNotesSnapshot();
     ASSERT_EQ (take.size(), 1u);
     EXPECT_DOUBLE_EQ (take[0].lengthBeats, 2.0);
-    EXPECT_DOUBLE_EQ (processor.getRecordedBeats(), 2.0);
-    EXPECT_EQ (processor.getRecordedTakeBars(), 1);
+    EXPECT_DOUBLE_EQ (processor.getRecorder().getRecordedBeats(), 2.0);
+    EXPECT_EQ (processor.getRecorder().getTakeBars(), 1);
 
     // A take stopped very early still lasts a quarter beat.
     processor.toggleMidiRecording();
     harness.run (480, { { juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100), 0 } });
     processor.toggleMidiRecording();
-    take = processor.getRecordedTakeNotesSnapshot();
+    take = processor.getRecorder().getTakeNotesSnapshot();
     ASSERT_EQ (take.size(), 1u);
     EXPECT_DOUBLE_EQ (take[0].lengthBeats, 0.25);
-    EXPECT_DOUBLE_EQ (processor.getRecordedBeats(), 0.25);
+    EXPECT_DOUBLE_EQ (processor.getRecorder().getRecordedBeats(), 0.25);
 }
 
 TEST (Recording, TakeLengthInWholeBars)
 {
     ProcessorHarness harness (kRate);
     auto& processor = harness.processor;
-    processor.setBpm (120.0);
-    EXPECT_EQ (processor.getRecordedTakeBars(), 1) << "no take";
+    processor.getDocument().setSetting (SettingId::bpm, 120.0);
+    EXPECT_EQ (processor.getRecorder().getTakeBars(), 1) << "no take";
 
     processor.toggleMidiRecording();
     harness.run (1000, { { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0 } });
     harness.runSeconds ((9.2 * 24000.0 - 1000.0) / kRate, 200);
     processor.toggleMidiRecording();
-    EXPECT_NEAR (processor.getRecordedBeats(), 9.2, 0.01);
-    EXPECT_EQ (processor.getRecordedTakeBars(), 3);
+    EXPECT_NEAR (processor.getRecorder().getRecordedBeats(), 9.2, 0.01);
+    EXPECT_EQ (processor.getRecorder().getTakeBars(), 3);
 }
 
 TEST (Recording, DisarmingAndClearingLeaveNoTake)
@@ -162,23 +162,23 @@ TEST (Recording, DisarmingAndClearingLeaveNoTake)
     auto& processor = harness.processor;
     processor.toggleMidiRecording();
     processor.toggleMidiRecording();
-    EXPECT_EQ (processor.getRecordingState(), KorvuAudioProcessor::kRecordingIdle);
-    EXPECT_FALSE (processor.hasTake());
+    EXPECT_EQ (processor.getRecorder().getState(), LiveRecorder::kIdle);
+    EXPECT_FALSE (processor.getRecorder().hasTake());
 
     processor.toggleMidiRecording();
     harness.run (512, { { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0 } });
     processor.toggleMidiRecording();
-    ASSERT_TRUE (processor.hasTake());
-    processor.clearRecordedTake();
-    EXPECT_FALSE (processor.hasTake());
-    EXPECT_TRUE (processor.getRecordedTakeNotesSnapshot().empty());
+    ASSERT_TRUE (processor.getRecorder().hasTake());
+    processor.getRecorder().clear();
+    EXPECT_FALSE (processor.getRecorder().hasTake());
+    EXPECT_TRUE (processor.getRecorder().getTakeNotesSnapshot().empty());
 
     // Arming again and disarming before a note keeps no take either.
     processor.toggleMidiRecording();
     harness.run (512);
     processor.toggleMidiRecording();
-    EXPECT_FALSE (processor.hasTake());
-    EXPECT_EQ (processor.getRecordedBeats(), 0.0);
+    EXPECT_FALSE (processor.getRecorder().hasTake());
+    EXPECT_EQ (processor.getRecorder().getRecordedBeats(), 0.0);
 }
 
 TEST (Recording, AFullTakeStopsAndSaysSoInsteadOfDroppingNotes)
@@ -189,7 +189,7 @@ TEST (Recording, AFullTakeStopsAndSaysSoInsteadOfDroppingNotes)
 
     // Two hundred short notes a block, until the take's room runs out.
     int played = 0;
-    for (int block = 0; block < 400 && processor.getRecordingState() != KorvuAudioProcessor::kRecordingFull; ++block)
+    for (int block = 0; block < 400 && processor.getRecorder().getState() != LiveRecorder::kFull; ++block)
     {
         std::vector<std::pair<juce::MidiMessage, int>> input;
         for (int i = 0; i < 200; ++i, ++played)
@@ -199,16 +199,16 @@ TEST (Recording, AFullTakeStopsAndSaysSoInsteadOfDroppingNotes)
         }
         harness.run (512, input);
     }
-    ASSERT_EQ (processor.getRecordingState(), KorvuAudioProcessor::kRecordingFull);
-    EXPECT_GT (played, (int) KorvuAudioProcessor::kMaxRecordedNotes);
+    ASSERT_EQ (processor.getRecorder().getState(), LiveRecorder::kFull);
+    EXPECT_GT (played, (int) LiveRecorder::kMaxNotes);
 
     // The clock stopped with the take; the user's press keeps what it holds.
-    const double beats = processor.getRecordedBeats();
+    const double beats = processor.getRecorder().getRecordedBeats();
     harness.run (4800);
-    EXPECT_EQ (processor.getRecordedBeats(), beats);
+    EXPECT_EQ (processor.getRecorder().getRecordedBeats(), beats);
     processor.toggleMidiRecording();
-    EXPECT_EQ (processor.getRecordingState(), KorvuAudioProcessor::kRecordingIdle);
-    EXPECT_EQ (processor.getRecordedTakeNotesSnapshot().size(), KorvuAudioProcessor::kMaxRecordedNotes);
+    EXPECT_EQ (processor.getRecorder().getState(), LiveRecorder::kIdle);
+    EXPECT_EQ (processor.getRecorder().getTakeNotesSnapshot().size(), LiveRecorder::kMaxNotes);
 }
 
 // The button decides on what the recorder is doing when it acts: pressed as
@@ -256,10 +256,10 @@ TEST (Recording, AButtonPressAsTheFirstNoteArrivesNeverLeavesAHiddenTake)
         processor.toggleMidiRecording();
         audio.join();
 
-        EXPECT_EQ (processor.getRecordingState(), KorvuAudioProcessor::kRecordingIdle);
-        const auto take = processor.getRecordedTakeNotesSnapshot();
-        ASSERT_EQ (processor.hasTake(), ! take.empty()) << "trial " << trial;
-        (processor.hasTake() ? kept : disarmed)++;
+        EXPECT_EQ (processor.getRecorder().getState(), LiveRecorder::kIdle);
+        const auto take = processor.getRecorder().getTakeNotesSnapshot();
+        ASSERT_EQ (processor.getRecorder().hasTake(), ! take.empty()) << "trial " << trial;
+        (processor.getRecorder().hasTake() ? kept : disarmed)++;
     }
     // Both orders happen, or the test did not reach the moment it is about.
     EXPECT_GT (kept, 0) << disarmed << " presses all came before the note";

@@ -1,6 +1,6 @@
 #include "processor/PluginProcessor.h"
-#include "processor/ProgressionState.h"
-#include "processor/Settings.h"
+#include "document/ProgressionState.h"
+#include "document/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -106,14 +106,14 @@ TEST (SettingsTable, AStateWithoutSettingsRestoresEveryDefaultOrWhatOlderSession
 {
     KorvuAudioProcessor changed;
     for (const auto& setting : Settings::table())
-        changed.setSetting (setting.id, setting.isWholeNumber() ? setting.maximum : 0.9);
+        changed.getDocument().setSetting (setting.id, setting.isWholeNumber() ? setting.maximum : 0.9);
 
     juce::MemoryBlock bare;
     juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("KorvuState"), bare);
     changed.setStateInformation (bare.getData(), (int) bare.getSize());
 
     for (const auto& setting : Settings::table())
-        EXPECT_EQ (changed.getSetting (setting.id), Settings::clamp (setting, setting.valueInOlderStates.value_or (setting.defaultValue)))
+        EXPECT_EQ (changed.getDocument().settings().get (setting.id), Settings::clamp (setting, setting.valueInOlderStates.value_or (setting.defaultValue)))
             << setting.stateId;
 }
 } // namespace
@@ -125,8 +125,8 @@ namespace
 TEST (SettingsTable, AStateSavedBeforeTheTableRestoresTheSameSettingsAndPhrase)
 {
     KorvuAudioProcessor author;
-    author.generateNewPhrase (4242u);
-    const auto phrase = author.getEventsSnapshot();
+    author.getDocument().generateNewPhrase (4242u);
+    const auto phrase = author.getDocument().getEventsSnapshot();
 
     juce::XmlElement old ("KorvuState");
     const std::pair<const char*, juce::var> attributes[] {
@@ -145,16 +145,16 @@ TEST (SettingsTable, AStateSavedBeforeTheTableRestoresTheSameSettingsAndPhrase)
     KorvuAudioProcessor restored;
     restored.setStateInformation (block.getData(), (int) block.getSize());
 
-    EXPECT_EQ (restored.getEventsSnapshot(), phrase);
-    EXPECT_EQ (restored.getSpread(), 0.63f);
-    EXPECT_EQ (restored.getMotion(), 0.81f);
-    EXPECT_EQ (restored.getFeel(), 0.2f);
-    EXPECT_EQ (restored.getSpace(), 0.33f);
-    EXPECT_EQ (restored.getOctaveShift(), -1);
-    EXPECT_EQ (restored.getInstrumentPreset(), InstrumentPreset::NylonHarp);
-    EXPECT_EQ (restored.getBpm(), 128.5);
-    EXPECT_FALSE (restored.isHostSyncEnabled());
-    EXPECT_EQ (restored.getStemChannel (StemType::Topline), 4);
+    EXPECT_EQ (restored.getDocument().getEventsSnapshot(), phrase);
+    EXPECT_EQ (restored.getDocument().settings().getSpread(), 0.63f);
+    EXPECT_EQ (restored.getDocument().settings().getMotion(), 0.81f);
+    EXPECT_EQ (restored.getDocument().settings().getFeel(), 0.2f);
+    EXPECT_EQ (restored.getDocument().settings().getSpace(), 0.33f);
+    EXPECT_EQ (restored.getDocument().settings().getOctaveShift(), -1);
+    EXPECT_EQ (restored.getDocument().settings().getInstrumentPreset(), InstrumentPreset::NylonHarp);
+    EXPECT_EQ (restored.getDocument().settings().getBpm(), 128.5);
+    EXPECT_FALSE (restored.getDocument().settings().isHostSyncEnabled());
+    EXPECT_EQ (restored.getDocument().settings().getStemChannel (StemType::Topline), 4);
 
     // Saved again, every attribute is written as it was.
     juce::MemoryBlock again;

@@ -9,9 +9,9 @@ namespace
 /** A processor whose progression is one slot per bar. */
 void useOneSlotPerBar (KorvuAudioProcessor& processor, int bars, std::uint32_t seed = 21)
 {
-    processor.setPhrasingMode (PhrasingMode::Simple);
-    processor.setLengthBars (bars);
-    processor.generateNewPhrase (seed);
+    processor.getDocument().setSetting (SettingId::phrasing, PhrasingMode::Simple);
+    processor.getDocument().setSetting (SettingId::lengthBars, bars);
+    processor.getDocument().generateNewPhrase (seed);
 }
 
 using Span = std::pair<double, double>;  // start, length
@@ -35,29 +35,29 @@ TEST (DeleteSlot, TheFirstSlotGivesItsTimeToTheNext)
 {
     KorvuAudioProcessor processor;
     useOneSlotPerBar (processor, 2);
-    const auto before = processor.getEventsSnapshot();
-    const int history = processor.getHistoryCount();
+    const auto before = processor.getDocument().getEventsSnapshot();
+    const int history = processor.getDocument().getHistoryPosition().count;
 
-    processor.deleteChordSlot (0);
-    const auto after = processor.getEventsSnapshot();
+    processor.getDocument().deleteChordSlot (0);
+    const auto after = processor.getDocument().getEventsSnapshot();
     ASSERT_EQ (after.size(), 1u);
     EXPECT_EQ (spansOf (after), (std::vector<Span> { { 0.0, 8.0 } }));
     EXPECT_EQ (after[0].spec, before[1].spec);
     EXPECT_EQ (after[0].notes, before[1].notes) << "nothing is re-voiced";
     EXPECT_FALSE (after[0].anticipated);
-    EXPECT_EQ (processor.getHistoryCount(), history + 1);
+    EXPECT_EQ (processor.getDocument().getHistoryPosition().count, history + 1);
 
-    processor.deleteChordSlot (0);  // a single slot cannot be deleted
-    EXPECT_EQ (processor.getEventsSnapshot(), after);
+    processor.getDocument().deleteChordSlot (0);  // a single slot cannot be deleted
+    EXPECT_EQ (processor.getDocument().getEventsSnapshot(), after);
 }
 
 TEST (DeleteSlot, TheLastSlotExtendsTheOneBefore)
 {
     KorvuAudioProcessor processor;
     useOneSlotPerBar (processor, 4);
-    const auto before = processor.getEventsSnapshot();
-    processor.deleteChordSlot (3);
-    const auto after = processor.getEventsSnapshot();
+    const auto before = processor.getDocument().getEventsSnapshot();
+    processor.getDocument().deleteChordSlot (3);
+    const auto after = processor.getDocument().getEventsSnapshot();
     EXPECT_EQ (spansOf (after), (std::vector<Span> { { 0, 4 }, { 4, 4 }, { 8, 8 } }));
     EXPECT_EQ (after[2].spec, before[2].spec);
     expectRenumbered (after);
@@ -68,9 +68,9 @@ TEST (MoveSlot, MovingTheFirstSlotToTheEndRotatesTheOrder)
 {
     KorvuAudioProcessor processor;
     useOneSlotPerBar (processor, 4);
-    const auto before = processor.getEventsSnapshot();
-    processor.moveChordSlot (0, 4);
-    const auto after = processor.getEventsSnapshot();
+    const auto before = processor.getDocument().getEventsSnapshot();
+    processor.getDocument().moveChordSlot (0, 4);
+    const auto after = processor.getDocument().getEventsSnapshot();
 
     ASSERT_EQ (after.size(), 4u);
     EXPECT_EQ (spansOf (after), (std::vector<Span> { { 0, 4 }, { 4, 4 }, { 8, 4 }, { 12, 4 } }));
@@ -84,23 +84,23 @@ TEST (MoveSlot, OntoItsOwnPlaceNothingHappens)
 {
     KorvuAudioProcessor processor;
     useOneSlotPerBar (processor, 4);
-    const auto before = processor.getEventsSnapshot();
-    const int history = processor.getHistoryCount();
+    const auto before = processor.getDocument().getEventsSnapshot();
+    const int history = processor.getDocument().getHistoryPosition().count;
     for (auto [from, to] : { std::pair { 0, 1 }, { 0, 0 }, { 2, 3 }, { -1, 2 }, { 9, 0 } })
-        processor.moveChordSlot (from, to);
-    EXPECT_EQ (processor.getEventsSnapshot(), before);
-    EXPECT_EQ (processor.getHistoryCount(), history);
+        processor.getDocument().moveChordSlot (from, to);
+    EXPECT_EQ (processor.getDocument().getEventsSnapshot(), before);
+    EXPECT_EQ (processor.getDocument().getHistoryPosition().count, history);
 }
 
 TEST (MoveSlot, AnOddLengthShiftsTheRestOffTheBeat)
 {
     KorvuAudioProcessor processor;
     useOneSlotPerBar (processor, 4);
-    processor.resizeBoundaryBetweenSlots (2, 14.5);  // slot 3 is now 1.5 beats long
-    ASSERT_EQ (spansOf (processor.getEventsSnapshot()).back(), (Span { 14.5, 1.5 }));
+    processor.getDocument().resizeBoundaryBetweenSlots (2, 14.5);  // slot 3 is now 1.5 beats long
+    ASSERT_EQ (spansOf (processor.getDocument().getEventsSnapshot()).back(), (Span { 14.5, 1.5 }));
 
-    processor.moveChordSlot (3, 0);
-    const auto after = processor.getEventsSnapshot();
+    processor.getDocument().moveChordSlot (3, 0);
+    const auto after = processor.getDocument().getEventsSnapshot();
     EXPECT_EQ (spansOf (after), (std::vector<Span> { { 0, 1.5 }, { 1.5, 4 }, { 5.5, 4 }, { 9.5, 6.5 } }));
     EXPECT_FALSE (after[0].anticipated);
     for (size_t i = 1; i < after.size(); ++i)
@@ -120,16 +120,16 @@ TEST_P (BoundaryDrag, SnapsToHalfBeatsAndLeavesHalfABeatEachSide)
 {
     KorvuAudioProcessor processor;
     useOneSlotPerBar (processor, 2);
-    const auto before = processor.getEventsSnapshot();
-    const int history = processor.getHistoryCount();
+    const auto before = processor.getDocument().getEventsSnapshot();
+    const int history = processor.getDocument().getHistoryPosition().count;
 
-    processor.resizeBoundaryBetweenSlots (0, GetParam().drag);
-    const auto after = processor.getEventsSnapshot();
+    processor.getDocument().resizeBoundaryBetweenSlots (0, GetParam().drag);
+    const auto after = processor.getDocument().getEventsSnapshot();
     const double boundary = GetParam().expectedBoundary;
     EXPECT_EQ (spansOf (after), (std::vector<Span> { { 0, boundary }, { boundary, 8 - boundary } }));
     EXPECT_EQ (after[1].anticipated, boundary != std::floor (boundary));
     EXPECT_EQ (after[0].notes, before[0].notes) << "resizing never re-voices";
-    EXPECT_EQ (processor.getHistoryCount(), history) << "and records no snapshot";
+    EXPECT_EQ (processor.getDocument().getHistoryPosition().count, history) << "and records no snapshot";
 }
 
 INSTANTIATE_TEST_SUITE_P (Drags, BoundaryDrag, ::testing::Values (
@@ -140,11 +140,11 @@ TEST (BoundaryDrag, NeedsAFollowingSlotAndRoom)
 {
     KorvuAudioProcessor processor;
     useOneSlotPerBar (processor, 2);
-    const auto before = processor.getEventsSnapshot();
-    processor.resizeBoundaryBetweenSlots (1, 6.0);  // no slot after the last
-    processor.resizeBoundaryBetweenSlots (-1, 2.0);
-    processor.resizeBoundaryBetweenSlots (0, std::numeric_limits<double>::quiet_NaN());
-    EXPECT_EQ (processor.getEventsSnapshot(), before);
+    const auto before = processor.getDocument().getEventsSnapshot();
+    processor.getDocument().resizeBoundaryBetweenSlots (1, 6.0);  // no slot after the last
+    processor.getDocument().resizeBoundaryBetweenSlots (-1, 2.0);
+    processor.getDocument().resizeBoundaryBetweenSlots (0, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ (processor.getDocument().getEventsSnapshot(), before);
 }
 
 //==============================================================================
@@ -161,12 +161,12 @@ TEST_P (SplitSlot, CutsOnTheHalfBeatGridAndRerollsTheSecondHalf)
     KorvuAudioProcessor processor;
     useOneSlotPerBar (processor, 2);
     // Shape slot 0 to the wanted length by dragging its boundary.
-    processor.resizeBoundaryBetweenSlots (0, GetParam().length);
-    const auto before = processor.getEventsSnapshot();
+    processor.getDocument().resizeBoundaryBetweenSlots (0, GetParam().length);
+    const auto before = processor.getDocument().getEventsSnapshot();
     ASSERT_DOUBLE_EQ (before[0].lengthBeats, GetParam().length);
 
-    processor.splitChordSlot (0);
-    const auto after = processor.getEventsSnapshot();
+    processor.getDocument().splitChordSlot (0);
+    const auto after = processor.getDocument().getEventsSnapshot();
     ASSERT_EQ (after.size(), 3u);
     EXPECT_EQ (spansOf (after)[0], (Span { 0.0, GetParam().first }));
     EXPECT_EQ (spansOf (after)[1], (Span { GetParam().first, GetParam().length - GetParam().first }));
@@ -182,10 +182,10 @@ TEST (SplitSlot, ALockedSlotKeepsItsLockOnTheFirstHalfOnly)
 {
     KorvuAudioProcessor processor;
     useOneSlotPerBar (processor, 2);
-    processor.toggleSlotLock (1);
-    const auto before = processor.getEventsSnapshot();
-    processor.splitChordSlot (1);
-    const auto after = processor.getEventsSnapshot();
+    processor.getDocument().toggleSlotLock (1);
+    const auto before = processor.getDocument().getEventsSnapshot();
+    processor.getDocument().splitChordSlot (1);
+    const auto after = processor.getDocument().getEventsSnapshot();
     ASSERT_EQ (after.size(), 3u);
     EXPECT_TRUE (after[1].locked);
     ASSERT_EQ (after[1].notes.size(), before[1].notes.size());
@@ -199,10 +199,10 @@ TEST (SplitSlot, SlotsShorterThanABeatStayWhole)
 {
     KorvuAudioProcessor processor;
     useOneSlotPerBar (processor, 2);
-    processor.resizeBoundaryBetweenSlots (0, 0.5);
-    const auto before = processor.getEventsSnapshot();
-    processor.splitChordSlot (0);
-    EXPECT_EQ (processor.getEventsSnapshot(), before);
+    processor.getDocument().resizeBoundaryBetweenSlots (0, 0.5);
+    const auto before = processor.getDocument().getEventsSnapshot();
+    processor.getDocument().splitChordSlot (0);
+    EXPECT_EQ (processor.getDocument().getEventsSnapshot(), before);
 }
 
 //==============================================================================
@@ -211,16 +211,16 @@ TEST (ChordEdits, RerollingALockedSlotKeepsTheLockAndChangesTheChord)
     KorvuTest::ProcessorHarness harness;
     auto& processor = harness.processor;
     useOneSlotPerBar (processor, 4);
-    processor.toggleSlotLock (2);
-    const auto before = processor.getEventsSnapshot();
-    const int history = processor.getHistoryCount();
+    processor.getDocument().toggleSlotLock (2);
+    const auto before = processor.getDocument().getEventsSnapshot();
+    const int history = processor.getDocument().getHistoryPosition().count;
 
-    processor.rerollChordSlot (2);
-    const auto after = processor.getEventsSnapshot();
+    processor.getDocument().rerollChordSlot (2);
+    const auto after = processor.getDocument().getEventsSnapshot();
     EXPECT_TRUE (after[2].locked);
     EXPECT_FALSE (isSameChord (after[2].spec, before[2].spec));
     EXPECT_EQ (spansOf (after), spansOf (before));
-    EXPECT_EQ (processor.getHistoryCount(), history + 1);
+    EXPECT_EQ (processor.getDocument().getHistoryPosition().count, history + 1);
     EXPECT_EQ (processor.getHighlightedSlot(), 2);
 
     // The new chord is auditioned at the next block, as voiced.
@@ -241,35 +241,35 @@ TEST (ChordEdits, ReplacingPutsTheExactChordInAndMayLockIt)
     useOneSlotPerBar (processor, 4);
     const ChordSpec custom { 1, 8, ChordQuality::Augmented, -1, false };
 
-    processor.replaceChordSlot (1, custom, false);
-    auto after = processor.getEventsSnapshot();
+    processor.getDocument().replaceChordSlot (1, custom, false);
+    auto after = processor.getDocument().getEventsSnapshot();
     EXPECT_EQ (after[1].spec, custom);
     EXPECT_FALSE (after[1].locked);
     ASSERT_FALSE (after[1].notes.empty());
     EXPECT_EQ (after[1].notes[0].pitch % 12, 8) << "voiced anew over its bass";
 
-    processor.replaceChordSlot (3, custom, true);
-    EXPECT_TRUE (processor.getEventsSnapshot()[3].locked);
+    processor.getDocument().replaceChordSlot (3, custom, true);
+    EXPECT_TRUE (processor.getDocument().getEventsSnapshot()[3].locked);
 
-    processor.replaceChordSlot (4, custom, true);  // no such slot
-    EXPECT_EQ (processor.getEventsSnapshot().size(), 4u);
+    processor.getDocument().replaceChordSlot (4, custom, true);  // no such slot
+    EXPECT_EQ (processor.getDocument().getEventsSnapshot().size(), 4u);
 }
 
 TEST (ChordEdits, LockingTouchesNothingElse)
 {
     KorvuAudioProcessor processor;
     useOneSlotPerBar (processor, 4);
-    const auto before = processor.getEventsSnapshot();
-    const auto notes = processor.getPerformedNotesSnapshot();
-    const int history = processor.getHistoryCount();
-    processor.toggleSlotLock (1);
-    auto after = processor.getEventsSnapshot();
+    const auto before = processor.getDocument().getEventsSnapshot();
+    const auto notes = processor.getDocument().getPerformedNotesSnapshot();
+    const int history = processor.getDocument().getHistoryPosition().count;
+    processor.getDocument().toggleSlotLock (1);
+    auto after = processor.getDocument().getEventsSnapshot();
     EXPECT_TRUE (after[1].locked);
     after[1].locked = false;
     EXPECT_EQ (after, before);
-    EXPECT_EQ (processor.getPerformedNotesSnapshot(), notes);
-    EXPECT_EQ (processor.getHistoryCount(), history);
-    processor.toggleSlotLock (7);
+    EXPECT_EQ (processor.getDocument().getPerformedNotesSnapshot(), notes);
+    EXPECT_EQ (processor.getDocument().getHistoryPosition().count, history);
+    processor.getDocument().toggleSlotLock (7);
 }
 
 //==============================================================================
@@ -279,31 +279,31 @@ TEST (EditSequences, ScheduleAlwaysMatchesTheProgression)
     for (std::uint32_t run = 1; run <= 8; ++run)
     {
         KorvuAudioProcessor processor;
-        processor.setPlayStyle (static_cast<PlayStyle> (run % kNumPlayStyles));
+        processor.getDocument().setSetting (SettingId::playStyle, static_cast<PlayStyle> (run % kNumPlayStyles));
         RandomGenerator rng (run);
         const auto pick = [&rng] (int n) { return (int) (rng() % (std::uint32_t) n); };
 
         for (int step = 0; step < 40; ++step)
         {
-            const int slots = (int) processor.getEventsSnapshot().size();
+            const int slots = (int) processor.getDocument().getEventsSnapshot().size();
             switch (pick (11))
             {
-                case 0: processor.toggleSlotLock (pick (slots + 1)); break;
-                case 1: processor.rerollChordSlot (pick (slots + 1)); break;
-                case 2: processor.replaceChordSlot (pick (slots), { pick (12), pick (12), static_cast<ChordQuality> (pick (20)), -1, false }, pick (2) == 0); break;
-                case 3: processor.splitChordSlot (pick (slots)); break;
-                case 4: processor.deleteChordSlot (pick (slots)); break;
-                case 5: processor.moveChordSlot (pick (slots), pick (slots + 1)); break;
-                case 6: processor.resizeBoundaryBetweenSlots (pick (slots), pick (64) * 0.37); break;
-                case 7: processor.stepHistoryBack(); break;
-                case 8: processor.stepHistoryForward(); break;
-                case 9: processor.mutateCurrentPhrase(); break;
-                default: processor.setLengthBars (1 + pick (16)); break;
+                case 0: processor.getDocument().toggleSlotLock (pick (slots + 1)); break;
+                case 1: processor.getDocument().rerollChordSlot (pick (slots + 1)); break;
+                case 2: processor.getDocument().replaceChordSlot (pick (slots), { pick (12), pick (12), static_cast<ChordQuality> (pick (20)), -1, false }, pick (2) == 0); break;
+                case 3: processor.getDocument().splitChordSlot (pick (slots)); break;
+                case 4: processor.getDocument().deleteChordSlot (pick (slots)); break;
+                case 5: processor.getDocument().moveChordSlot (pick (slots), pick (slots + 1)); break;
+                case 6: processor.getDocument().resizeBoundaryBetweenSlots (pick (slots), pick (64) * 0.37); break;
+                case 7: processor.getDocument().stepHistoryBack(); break;
+                case 8: processor.getDocument().stepHistoryForward(); break;
+                case 9: processor.getDocument().mutateCurrentPhrase(); break;
+                default: processor.getDocument().setSetting (SettingId::lengthBars, 1 + pick (16)); break;
             }
 
-            const auto events = processor.getEventsSnapshot();
+            const auto events = processor.getDocument().getEventsSnapshot();
             ASSERT_FALSE (events.empty());
-            const double phrase = 4.0 * processor.getLengthBars();
+            const double phrase = 4.0 * processor.getDocument().settings().getLengthBars();
             EXPECT_NEAR (events.back().getEndBeat(), phrase, 0.01) << "run " << run << " step " << step;
             for (size_t i = 0; i < events.size(); ++i)
             {
@@ -315,9 +315,9 @@ TEST (EditSequences, ScheduleAlwaysMatchesTheProgression)
                 EXPECT_FALSE (events[i].notes.empty());
             }
 
-            const auto expected = PerformanceEngine().renderPerformance (events, processor.gatherPerformanceParams());
-            EXPECT_EQ (processor.getPerformedNotesSnapshot(), expected) << "run " << run << " step " << step;
-            EXPECT_EQ (processor.getScheduledEventsSnapshot().size(), expected.size() * 2);
+            const auto expected = PerformanceEngine().renderPerformance (events, processor.getDocument().settings().gatherPerformanceParams (processor.getDocument().getCurrentSeed()));
+            EXPECT_EQ (processor.getDocument().getPerformedNotesSnapshot(), expected) << "run " << run << " step " << step;
+            EXPECT_EQ (processor.getDocument().getScheduledEventsSnapshot().size(), expected.size() * 2);
         }
     }
 }

@@ -3,7 +3,7 @@
 
 #include "ProcessorHarness.h"
 
-#include "processor/SlotTriggerKeys.h"
+#include "playback/SlotTriggerKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -123,8 +123,8 @@ TEST (SlotTriggers, OtherNotesPassAndTheRangeCanBeMovedOrTurnedOff)
     {
         SCOPED_TRACE (c.name);
         ProcessorHarness harness;
-        harness.processor.setSetting (SettingId::slotTriggers, c.choice);
-        ASSERT_LE (harness.processor.getEventsSnapshot().size(), 15u);
+        harness.processor.getDocument().setSetting (SettingId::slotTriggers, c.choice);
+        ASSERT_LE (harness.processor.getDocument().getEventsSnapshot().size(), 15u);
 
         const auto notes = harness.run (kBlock, { { juce::MidiMessage::noteOn (3, c.note, (juce::uint8) 99), 7 } });
         const bool passed = std::any_of (notes.begin(), notes.end(), [&] (const EmittedNote& n)
@@ -184,7 +184,7 @@ TEST (SlotTriggers, MovingTheRangeUnderAHeldKeyStopsItsSlot)
     sounding.apply (runBlocks (harness, 4, { { triggerOn (2), 0 } }));
     ASSERT_EQ (harness.processor.getHeldSlot(), 2);
 
-    harness.processor.setSetting (SettingId::slotTriggers, 0);
+    harness.processor.getDocument().setSetting (SettingId::slotTriggers, 0);
     sounding.apply (runBlocks (harness, 40));
     EXPECT_EQ (harness.processor.getHeldSlot(), -1);
     EXPECT_EQ (sounding.count(), 0) << "its note-off will no longer come as a trigger";
@@ -195,7 +195,7 @@ TEST (SlotTriggers, WhatATriggerPlaysGoesIntoALiveTake)
     ProcessorHarness byCard, byNote;
     for (auto* harness : { &byCard, &byNote })
     {
-        harness->processor.setBpm (120.0);
+        harness->processor.getDocument().setSetting (SettingId::bpm, 120.0);
         harness->processor.toggleMidiRecording();
     }
 
@@ -208,8 +208,8 @@ TEST (SlotTriggers, WhatATriggerPlaysGoesIntoALiveTake)
     for (auto* harness : { &byCard, &byNote })
         harness->processor.toggleMidiRecording();
 
-    const auto cardTake = byCard.processor.getRecordedTakeNotesSnapshot();
-    const auto noteTake = byNote.processor.getRecordedTakeNotesSnapshot();
+    const auto cardTake = byCard.processor.getRecorder().getTakeNotesSnapshot();
+    const auto noteTake = byNote.processor.getRecorder().getTakeNotesSnapshot();
     ASSERT_FALSE (cardTake.empty());
     ASSERT_EQ (noteTake.size(), cardTake.size()) << "the trigger note itself is not part of the take";
     for (size_t i = 0; i < cardTake.size(); ++i)
@@ -223,16 +223,16 @@ TEST (SlotTriggers, WhatATriggerPlaysGoesIntoALiveTake)
 TEST (SlotTriggers, ARangeIsSavedAndOlderSessionsKeepEveryIncomingNote)
 {
     KorvuAudioProcessor fresh;
-    EXPECT_EQ ((int) fresh.getSetting (SettingId::slotTriggers), SlotTriggerRange::kDefaultChoice) << "a new instance starts at C1";
+    EXPECT_EQ ((int) fresh.getDocument().settings().get (SettingId::slotTriggers), SlotTriggerRange::kDefaultChoice) << "a new instance starts at C1";
 
-    fresh.setSetting (SettingId::slotTriggers, 4);
-    fresh.startNewProgression();
-    EXPECT_EQ ((int) fresh.getSetting (SettingId::slotTriggers), 4) << "the keyboard set-up stays through New Progression";
+    fresh.getDocument().setSetting (SettingId::slotTriggers, 4);
+    fresh.getDocument().startNewProgression();
+    EXPECT_EQ ((int) fresh.getDocument().settings().get (SettingId::slotTriggers), 4) << "the keyboard set-up stays through New Progression";
     juce::MemoryBlock saved;
     fresh.getStateInformation (saved);
     KorvuAudioProcessor restored;
     restored.setStateInformation (saved.getData(), (int) saved.getSize());
-    EXPECT_EQ ((int) restored.getSetting (SettingId::slotTriggers), 4);
+    EXPECT_EQ ((int) restored.getDocument().settings().get (SettingId::slotTriggers), 4);
 
     // A session saved before triggers existed: its notes 36 to 51 were plain notes then.
     auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
@@ -243,7 +243,7 @@ TEST (SlotTriggers, ARangeIsSavedAndOlderSessionsKeepEveryIncomingNote)
     juce::AudioProcessor::copyXmlToBinary (*xml, older);
     KorvuAudioProcessor reopened;
     reopened.setStateInformation (older.getData(), (int) older.getSize());
-    EXPECT_EQ ((int) reopened.getSetting (SettingId::slotTriggers), 0);
+    EXPECT_EQ ((int) reopened.getDocument().settings().get (SettingId::slotTriggers), 0);
 }
 
 TEST (SlotTriggerKeys, PressOrderDecidesWhatPlays)
@@ -278,8 +278,8 @@ TEST (SlotTriggers, AKeyReleasedWhereTheLoopStartsAgainPlaysNothingOfTheRestart)
     {
         ProcessorHarness harness;
         auto& processor = harness.processor;
-        processor.setSetting (SettingId::bpm, 120.0);  // 24000 samples a beat: the loop ends on a whole sample
-        const auto slots = processor.getEventsSnapshot();
+        processor.getDocument().setSetting (SettingId::bpm, 120.0);  // 24000 samples a beat: the loop ends on a whole sample
+        const auto slots = processor.getDocument().getEventsSnapshot();
         const auto slot = (int) std::distance (slots.begin(), std::find_if (slots.begin(), slots.end(), [] (const ChordEvent& e)
         {
             return e.lengthBeats >= 1.0 && e.lengthBeats == std::floor (e.lengthBeats);

@@ -6,8 +6,8 @@
 
 #include "ProcessorHarness.h"
 
-#include "processor/ProgressionState.h"
-#include "processor/StateDecoder.h"
+#include "document/ProgressionState.h"
+#include "document/StateDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -161,15 +161,15 @@ TEST (HostileStateBlocks, AreRefusedAndLeaveTheProcessorAsItWas)
         SCOPED_TRACE (c.what);
         KorvuTest::ProcessorHarness harness;
         auto& processor = harness.processor;
-        processor.setSpread (0.17f);
-        processor.generateNewPhrase (4242u);
+        processor.getDocument().setSetting (SettingId::spread, 0.17f);
+        processor.getDocument().generateNewPhrase (4242u);
         const auto before = stateOf (processor);
-        const int history = processor.getHistoryCount();
+        const int history = processor.getDocument().getHistoryPosition().count;
 
         restoreWithin (processor, c.block, c.what);
 
         EXPECT_TRUE (stateOf (processor) == before) << "settings or progression changed";
-        EXPECT_EQ (processor.getHistoryCount(), history);
+        EXPECT_EQ (processor.getDocument().getHistoryPosition().count, history);
         expectStillPlays (harness, c.what);
     }
 }
@@ -184,7 +184,7 @@ TEST (HostileStateBlocks, NumbersThatOverflowTakeTheirFallbackOrAreClamped)
     // length (4 bars), not the single locked slot the block holds.
     const Getter refusedProgression = [] (const KorvuAudioProcessor& p)
     {
-        const auto events = p.getEventsSnapshot();
+        const auto events = p.getDocument().getEventsSnapshot();
         return ! events.empty() && ! (events.size() == 1 && events[0].locked)
                    && std::abs (events.back().getEndBeat() - 16.0) < 0.01 ? 1.0 : 0.0;
     };
@@ -195,13 +195,13 @@ TEST (HostileStateBlocks, NumbersThatOverflowTakeTheirFallbackOrAreClamped)
         Getter read;
         double expected;
     } cases[] {
-        { "a huge exponent", attributesOf ("spread=\"1e9999999999\""), [] (auto& p) { return p.getSpread(); }, 0.4f },
-        { "a huge negative exponent", attributesOf ("bpm=\"1e-9999999999\""), [] (auto& p) { return p.getBpm(); }, 92.0 },
-        { "a number past double's range", attributesOf ("feel=\"1e400\""), [] (auto& p) { return p.getFeel(); }, 0.45f },
-        { "NaN", attributesOf ("motion=\"nan\""), [] (auto& p) { return p.getMotion(); }, 0.5f },
-        { "the lowest int", attributesOf ("octaveShift=\"-2147483648\""), [] (auto& p) { return p.getOctaveShift(); }, -2 },
-        { "twenty digits", attributesOf ("key=\"99999999999999999999\""), [] (auto& p) { return (double) p.getKeyRoot(); }, 11 },
-        { "a fraction where a whole number belongs", attributesOf ("playStyle=\"2.5\""), [] (auto& p) { return (double) p.getPlayStyle(); }, 1 },
+        { "a huge exponent", attributesOf ("spread=\"1e9999999999\""), [] (auto& p) { return p.getDocument().settings().getSpread(); }, 0.4f },
+        { "a huge negative exponent", attributesOf ("bpm=\"1e-9999999999\""), [] (auto& p) { return p.getDocument().settings().getBpm(); }, 92.0 },
+        { "a number past double's range", attributesOf ("feel=\"1e400\""), [] (auto& p) { return p.getDocument().settings().getFeel(); }, 0.45f },
+        { "NaN", attributesOf ("motion=\"nan\""), [] (auto& p) { return p.getDocument().settings().getMotion(); }, 0.5f },
+        { "the lowest int", attributesOf ("octaveShift=\"-2147483648\""), [] (auto& p) { return p.getDocument().settings().getOctaveShift(); }, -2 },
+        { "twenty digits", attributesOf ("key=\"99999999999999999999\""), [] (auto& p) { return (double) p.getDocument().settings().getKeyRoot(); }, 11 },
+        { "a fraction where a whole number belongs", attributesOf ("playStyle=\"2.5\""), [] (auto& p) { return (double) p.getDocument().settings().getPlayStyle(); }, 1 },
         { "a pitch with a huge exponent", withProgression ("55", replaced (kSlot, "pitch=\"38\"", "pitch=\"1e9999999999\"")),
           refusedProgression, 1 },
         { "a seed with a huge exponent", withProgression ("1e9999999999", kSlot), refusedProgression, 1 },
@@ -314,9 +314,9 @@ TEST (StateDecoder, RefusesEachFaultForItsReason)
 TEST (StateDecoder, AcceptsWhatKorvuWritesAndPlainHandEditedXml)
 {
     KorvuAudioProcessor processor;
-    processor.setSpread (0.123456789f);
-    processor.setBpm (128.00000000000003);
-    processor.generateNewPhrase (99u);
+    processor.getDocument().setSetting (SettingId::spread, 0.123456789f);
+    processor.getDocument().setSetting (SettingId::bpm, 128.00000000000003);
+    processor.getDocument().generateNewPhrase (99u);
     const auto own = stateOf (processor);
 
     // Korvu's own state decodes to exactly what the framework's reader gives.
@@ -362,7 +362,7 @@ TEST (StateDecoder, AcceptsTheLargestStateKorvuCanWrite)
     }
 
     KorvuAudioProcessor processor;
-    processor.setLengthBars (16);
+    processor.getDocument().setSetting (SettingId::lengthBars, 16);
     juce::MemoryBlock settings;
     processor.getStateInformation (settings);
     auto state = StateDecoder::decode (settings.getData(), (int) settings.getSize());
@@ -378,5 +378,5 @@ TEST (StateDecoder, AcceptsTheLargestStateKorvuCanWrite)
     // And it restores: every slot comes back.
     KorvuAudioProcessor restored;
     restored.setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_EQ (restored.getEventsSnapshot().size(), (size_t) ProgressionState::kMaxSlots);
+    EXPECT_EQ (restored.getDocument().getEventsSnapshot().size(), (size_t) ProgressionState::kMaxSlots);
 }

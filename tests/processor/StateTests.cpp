@@ -50,42 +50,42 @@ void restore (KorvuAudioProcessor& processor, const juce::MemoryBlock& block)
 /** Every setting the state carries, for comparing two processors. */
 std::vector<double> settingsOf (const KorvuAudioProcessor& p)
 {
-    return { (double) p.getKeyRoot(), (double) p.getScaleType(), (double) p.getMoodType(), (double) p.getPhrasingMode(),
-             (double) p.getLengthBars(), p.getSpice(), p.getSpread(), p.getSpace(), (double) p.getPlayStyle(),
-             (double) p.getArpPattern(), (double) p.getBassStyle(), (double) p.getToplineMode(), (double) p.getEnergyArc(),
-             p.getMotion(), p.getFeel(), (double) p.getOctaveShift(), (double) p.getInstrumentPreset(), p.getBpm(),
-             p.isHostSyncEnabled() ? 1.0 : 0.0, (double) p.getStemChannel (StemType::Chords),
-             (double) p.getStemChannel (StemType::Bass), (double) p.getStemChannel (StemType::Topline) };
+    return { (double) p.getDocument().settings().getKeyRoot(), (double) p.getDocument().settings().getScaleType(), (double) p.getDocument().settings().getMoodType(), (double) p.getDocument().settings().getPhrasingMode(),
+             (double) p.getDocument().settings().getLengthBars(), p.getDocument().settings().getSpice(), p.getDocument().settings().getSpread(), p.getDocument().settings().getSpace(), (double) p.getDocument().settings().getPlayStyle(),
+             (double) p.getDocument().settings().getArpPattern(), (double) p.getDocument().settings().getBassStyle(), (double) p.getDocument().settings().getToplineMode(), (double) p.getDocument().settings().getEnergyArc(),
+             p.getDocument().settings().getMotion(), p.getDocument().settings().getFeel(), (double) p.getDocument().settings().getOctaveShift(), (double) p.getDocument().settings().getInstrumentPreset(), p.getDocument().settings().getBpm(),
+             p.getDocument().settings().isHostSyncEnabled() ? 1.0 : 0.0, (double) p.getDocument().settings().getStemChannel (StemType::Chords),
+             (double) p.getDocument().settings().getStemChannel (StemType::Bass), (double) p.getDocument().settings().getStemChannel (StemType::Topline) };
 }
 
 void changeEverything (KorvuAudioProcessor& p)
 {
-    p.setKeyRoot (KeyRoot::FSharp);
-    p.setScaleType (ScaleType::Dorian);
-    p.setMoodType (MoodType::DeepHouseClub);
-    p.setPhrasingMode (PhrasingMode::Groove);
-    p.setLengthBars (6);
-    p.setSpice (0.81f);
-    p.setSpread (0.17f);
-    p.setSpace (0.9f);
-    p.setPlayStyle (PlayStyle::RhythmicStabs);
-    p.setArpPattern (ArpPattern::Poly34);
-    p.setBassStyle (BassStyle::Walking);
-    p.setToplineMode (ToplineMode::Spark);
-    p.setEnergyArc (EnergyArc::Crescendo);
-    p.setMotion (0.33f);
-    p.setFeel (0.66f);
-    p.setOctaveShift (-1);
-    p.setInstrumentPreset (InstrumentPreset::GlassCeleste);
-    p.setBpm (133.5);
-    p.setHostSyncEnabled (false);
-    p.setStemChannel (StemType::Chords, 3);
-    p.setStemChannel (StemType::Bass, 2);
-    p.setStemChannel (StemType::Topline, 16);
-    p.generateNewPhrase (777u);
-    p.toggleSlotLock (1);
-    p.splitChordSlot (0);
-    p.replaceChordSlot (2, { 4, 11, ChordQuality::Minor11, -1, false }, true);
+    p.getDocument().setSetting (SettingId::key, KeyRoot::FSharp);
+    p.getDocument().setSetting (SettingId::scale, ScaleType::Dorian);
+    p.getDocument().setSetting (SettingId::mood, MoodType::DeepHouseClub);
+    p.getDocument().setSetting (SettingId::phrasing, PhrasingMode::Groove);
+    p.getDocument().setSetting (SettingId::lengthBars, 6);
+    p.getDocument().setSetting (SettingId::spice, 0.81f);
+    p.getDocument().setSetting (SettingId::spread, 0.17f);
+    p.getDocument().setSetting (SettingId::space, 0.9f);
+    p.getDocument().setSetting (SettingId::playStyle, PlayStyle::RhythmicStabs);
+    p.getDocument().setSetting (SettingId::arpPattern, ArpPattern::Poly34);
+    p.getDocument().setSetting (SettingId::bassStyle, BassStyle::Walking);
+    p.getDocument().setSetting (SettingId::toplineMode, ToplineMode::Spark);
+    p.getDocument().setSetting (SettingId::energyArc, EnergyArc::Crescendo);
+    p.getDocument().setSetting (SettingId::motion, 0.33f);
+    p.getDocument().setSetting (SettingId::feel, 0.66f);
+    p.getDocument().setSetting (SettingId::octaveShift, -1);
+    p.getDocument().setSetting (SettingId::preset, InstrumentPreset::GlassCeleste);
+    p.getDocument().setSetting (SettingId::bpm, 133.5);
+    p.getDocument().setSetting (SettingId::hostSync, false);
+    p.getDocument().setStemChannel (StemType::Chords, 3);
+    p.getDocument().setStemChannel (StemType::Bass, 2);
+    p.getDocument().setStemChannel (StemType::Topline, 16);
+    p.getDocument().generateNewPhrase (777u);
+    p.getDocument().toggleSlotLock (1);
+    p.getDocument().splitChordSlot (0);
+    p.getDocument().replaceChordSlot (2, { 4, 11, ChordQuality::Minor11, -1, false }, true);
 }
 
 //==============================================================================
@@ -96,16 +96,16 @@ TEST (SavedState, RoundTripRestoresTheSettingsAndTheProgression)
     const auto block = stateOf (original);
 
     KorvuAudioProcessor restored;
-    restored.generateNewPhrase (99u);
+    restored.getDocument().generateNewPhrase (99u);
     restore (restored, block);
 
     EXPECT_EQ (settingsOf (restored), settingsOf (original));
-    EXPECT_EQ (restored.getEventsSnapshot(), original.getEventsSnapshot());
-    EXPECT_EQ (restored.getCurrentSeed(), original.getCurrentSeed());
-    EXPECT_EQ (restored.getPerformedNotesSnapshot(), original.getPerformedNotesSnapshot());
+    EXPECT_EQ (restored.getDocument().getEventsSnapshot(), original.getDocument().getEventsSnapshot());
+    EXPECT_EQ (restored.getDocument().getCurrentSeed(), original.getDocument().getCurrentSeed());
+    EXPECT_EQ (restored.getDocument().getPerformedNotesSnapshot(), original.getDocument().getPerformedNotesSnapshot());
     // A restored project starts a history of its own.
-    EXPECT_EQ (restored.getHistoryCount(), 1);
-    EXPECT_FALSE (restored.canStepHistoryBack());
+    EXPECT_EQ (restored.getDocument().getHistoryPosition().count, 1);
+    EXPECT_FALSE (restored.getDocument().getHistoryPosition().canStepBack);
 }
 
 TEST (SavedState, WritesEverySettingAsAnAttributeOfKorvuState)
@@ -131,13 +131,13 @@ TEST (SavedState, MissingAttributesTakeTheDefaultsAndAStateWithoutAProgressionRe
 {
     KorvuAudioProcessor processor;
     changeEverything (processor);
-    const auto before = processor.getEventsSnapshot();
+    const auto before = processor.getDocument().getEventsSnapshot();
     restore (processor, blockFromXml ("<OtherRoot/>"));
 
     KorvuAudioProcessor fresh;
     EXPECT_EQ (settingsOf (processor), settingsOf (fresh));
-    EXPECT_NE (processor.getEventsSnapshot(), before);
-    EXPECT_NEAR (processor.getEventsSnapshot().back().getEndBeat(), 32.0, 0.01);
+    EXPECT_NE (processor.getDocument().getEventsSnapshot(), before);
+    EXPECT_NEAR (processor.getDocument().getEventsSnapshot().back().getEndBeat(), 32.0, 0.01);
 }
 
 TEST (SavedState, ValuesOutsideTheirRangesAreClamped)
@@ -164,8 +164,8 @@ TEST (SavedState, GarbageLeavesTheProcessorUnchanged)
     KorvuAudioProcessor processor;
     changeEverything (processor);
     const auto settings = settingsOf (processor);
-    const auto events = processor.getEventsSnapshot();
-    const int history = processor.getHistoryCount();
+    const auto events = processor.getDocument().getEventsSnapshot();
+    const int history = processor.getDocument().getHistoryPosition().count;
 
     const auto valid = stateOf (processor);
     std::vector<juce::MemoryBlock> bad;
@@ -183,8 +183,8 @@ TEST (SavedState, GarbageLeavesTheProcessorUnchanged)
     processor.setStateInformation (valid.getData(), -5);
 
     EXPECT_EQ (settingsOf (processor), settings);
-    EXPECT_EQ (processor.getEventsSnapshot(), events);
-    EXPECT_EQ (processor.getHistoryCount(), history);
+    EXPECT_EQ (processor.getDocument().getEventsSnapshot(), events);
+    EXPECT_EQ (processor.getDocument().getHistoryPosition().count, history);
 }
 
 TEST (SavedState, AProgressionThatDoesNotCheckOutIsReplacedByANewPhrase)
@@ -199,11 +199,11 @@ TEST (SavedState, AProgressionThatDoesNotCheckOutIsReplacedByANewPhrase)
     // The valid one comes back exactly.
     KorvuAudioProcessor processor;
     restore (processor, stateWith (slot));
-    auto events = processor.getEventsSnapshot();
+    auto events = processor.getDocument().getEventsSnapshot();
     ASSERT_EQ (events.size(), 1u);
     EXPECT_TRUE (events[0].locked);
     EXPECT_EQ (events[0].notes.size(), 2u);
-    EXPECT_EQ (processor.getCurrentSeed(), 55u);
+    EXPECT_EQ (processor.getDocument().getCurrentSeed(), 55u);
 
     const juce::String broken[] {
         slot.replace ("pitch=\"65\"", "pitch=\"128\""),
@@ -223,15 +223,15 @@ TEST (SavedState, AProgressionThatDoesNotCheckOutIsReplacedByANewPhrase)
     {
         KorvuAudioProcessor p;
         restore (p, stateWith (progression));
-        const auto restored = p.getEventsSnapshot();
+        const auto restored = p.getDocument().getEventsSnapshot();
         EXPECT_FALSE (restored.size() == 1 && restored[0].locked) << progression;
         EXPECT_NEAR (restored.back().getEndBeat(), 16.0, 0.01);
-        EXPECT_EQ (p.getLengthBars(), 4);
+        EXPECT_EQ (p.getDocument().settings().getLengthBars(), 4);
     }
 
     KorvuAudioProcessor badSeed;
     restore (badSeed, blockFromXml ("<KorvuState lengthBars=\"4\"><Progression seed=\"-4\">" + slot + "</Progression></KorvuState>"));
-    EXPECT_NE (badSeed.getCurrentSeed(), 4294967292u);
+    EXPECT_NE (badSeed.getDocument().getCurrentSeed(), 4294967292u);
 }
 
 //==============================================================================
@@ -284,11 +284,11 @@ TEST (SavedState, FuzzedBlocksNeverBreakTheProcessor)
 
         restore (processor, block);
 
-        const auto events = processor.getEventsSnapshot();
+        const auto events = processor.getDocument().getEventsSnapshot();
         ASSERT_FALSE (events.empty()) << "round " << round;
-        const double phrase = 4.0 * processor.getLengthBars();
-        ASSERT_GE (processor.getLengthBars(), 1);
-        ASSERT_LE (processor.getLengthBars(), 16);
+        const double phrase = 4.0 * processor.getDocument().settings().getLengthBars();
+        ASSERT_GE (processor.getDocument().settings().getLengthBars(), 1);
+        ASSERT_LE (processor.getDocument().settings().getLengthBars(), 16);
         for (size_t i = 0; i < events.size(); ++i)
         {
             ASSERT_EQ (events[i].index, (int) i);
@@ -301,10 +301,10 @@ TEST (SavedState, FuzzedBlocksNeverBreakTheProcessor)
             for (const auto& note : events[i].notes)
                 ASSERT_TRUE (note.pitch >= 0 && note.pitch < 128 && note.velocity >= 1 && note.velocity <= 127);
         }
-        ASSERT_GE (processor.getSpice(), 0.0f);
-        ASSERT_LE (processor.getSpice(), 1.0f);
-        ASSERT_GE (processor.getBpm(), 20.0);
-        ASSERT_LE (processor.getBpm(), 999.0);
+        ASSERT_GE (processor.getDocument().settings().getSpice(), 0.0f);
+        ASSERT_LE (processor.getDocument().settings().getSpice(), 1.0f);
+        ASSERT_GE (processor.getDocument().settings().getBpm(), 20.0);
+        ASSERT_LE (processor.getDocument().settings().getBpm(), 999.0);
 
         processor.setPlaying (true);
         harness.run (256);
@@ -315,13 +315,13 @@ TEST (SavedState, FuzzedBlocksNeverBreakTheProcessor)
 TEST (SavedState, AFallbackKeepsNothingOfWhatThisInstanceHeld)
 {
     KorvuAudioProcessor processor;
-    processor.replaceChordSlot (0, { 4, 11, ChordQuality::Minor11, -1, false }, true);
-    processor.toggleSlotLock (1);
+    processor.getDocument().replaceChordSlot (0, { 4, 11, ChordQuality::Minor11, -1, false }, true);
+    processor.getDocument().toggleSlotLock (1);
     restore (processor, blockFromXml ("<KorvuState lengthBars=\"8\"/>"));
 
-    for (const auto& slot : processor.getEventsSnapshot())
+    for (const auto& slot : processor.getDocument().getEventsSnapshot())
         EXPECT_FALSE (slot.locked) << "slot " << slot.index;
-    EXPECT_EQ (processor.getHistoryCount(), 1);
+    EXPECT_EQ (processor.getDocument().getHistoryPosition().count, 1);
 }
 
 /** A one-slot-per-bar progression of C major chords, with the slots' times as given. */
@@ -353,8 +353,8 @@ TEST (SavedState, OnlyGaplessProgressionsFromTheStartToTheEndLoad)
     {
         KorvuAudioProcessor processor;
         restore (processor, blockFromXml ("<KorvuState lengthBars=\"2\">" + progressionWithSlots (c.slots) + "</KorvuState>"));
-        const auto events = processor.getEventsSnapshot();
-        EXPECT_EQ (processor.getCurrentSeed() == 5u, c.loads) << c.what;
+        const auto events = processor.getDocument().getEventsSnapshot();
+        EXPECT_EQ (processor.getDocument().getCurrentSeed() == 5u, c.loads) << c.what;
 
         // Whatever came in, what plays has no holes.
         ASSERT_FALSE (events.empty()) << c.what;
@@ -372,8 +372,8 @@ TEST (SavedState, ALengthChangeAlwaysLeavesAPlayableProgression)
     restore (processor, blockFromXml ("<KorvuState lengthBars=\"2\">" + progressionWithSlots ({ { 3.95, 4.05 } }) + "</KorvuState>"));
     for (int bars : { 1, 3, 1, 16, 2 })
     {
-        processor.setLengthBars (bars);
-        const auto events = processor.getEventsSnapshot();
+        processor.getDocument().setSetting (SettingId::lengthBars, bars);
+        const auto events = processor.getDocument().getEventsSnapshot();
         ASSERT_FALSE (events.empty()) << bars << " bars";
         EXPECT_DOUBLE_EQ (events.front().startBeat, 0.0);
         EXPECT_NEAR (events.back().getEndBeat(), 4.0 * bars, 0.01);
@@ -385,7 +385,7 @@ std::vector<PerformedNote> performanceAfterReopening (KorvuAudioProcessor& proce
 {
     KorvuAudioProcessor reopened;
     restore (reopened, stateOf (processor));
-    return reopened.getPerformedNotesSnapshot();
+    return reopened.getDocument().getPerformedNotesSnapshot();
 }
 
 TEST (SavedState, WhatPlaysIsWhatTheSavedStateRenders)
@@ -397,18 +397,18 @@ TEST (SavedState, WhatPlaysIsWhatTheSavedStateRenders)
         harness.processor.setPlayHead (&host);
         host.setStopped (128.00000000000003);
         harness.run (256);
-        harness.processor.followHostTempo();
-        EXPECT_EQ (harness.processor.getBpm(), 128.00000000000003);
-        EXPECT_EQ (performanceAfterReopening (harness.processor), harness.processor.getPerformedNotesSnapshot());
+        harness.processor.followHostChanges();
+        EXPECT_EQ (harness.processor.getDocument().settings().getBpm(), 128.00000000000003);
+        EXPECT_EQ (performanceAfterReopening (harness.processor), harness.processor.getDocument().getPerformedNotesSnapshot());
     }
     {
         // Changes too small to render are not kept either.
         KorvuAudioProcessor processor;
-        processor.setPlayStyle (PlayStyle::MorphingArp);
-        processor.setMotion (processor.getMotion() + 0.004f);
-        processor.setFeel (processor.getFeel() - 0.003f);
-        processor.setBpm (processor.getBpm() + 0.005);
-        EXPECT_EQ (performanceAfterReopening (processor), processor.getPerformedNotesSnapshot());
+        processor.getDocument().setSetting (SettingId::playStyle, PlayStyle::MorphingArp);
+        processor.getDocument().setSetting (SettingId::motion, processor.getDocument().settings().getMotion() + 0.004f);
+        processor.getDocument().setSetting (SettingId::feel, processor.getDocument().settings().getFeel() - 0.003f);
+        processor.getDocument().setSetting (SettingId::bpm, processor.getDocument().settings().getBpm() + 0.005);
+        EXPECT_EQ (performanceAfterReopening (processor), processor.getDocument().getPerformedNotesSnapshot());
     }
 }
 
@@ -417,8 +417,8 @@ TEST (SavedState, WhatPlaysIsWhatTheSavedStateRenders)
 TEST (SavedState, SavesAndRestoresFromAnotherThreadWhileEditingAndPlaying)
 {
     KorvuAudioProcessor source;
-    source.generateNewPhrase (4242u);
-    source.setLengthBars (6);
+    source.getDocument().generateNewPhrase (4242u);
+    source.getDocument().setSetting (SettingId::lengthBars, 6);
     const auto saved = stateOf (source);
 
     KorvuTest::ProcessorHarness harness;
@@ -442,12 +442,12 @@ TEST (SavedState, SavesAndRestoresFromAnotherThreadWhileEditingAndPlaying)
     {
         switch (i % 6)
         {
-            case 0: processor.generateNewPhrase ((std::uint32_t) i + 1); break;
-            case 1: processor.toggleSlotLock (1); break;
-            case 2: processor.splitChordSlot (0); break;
-            case 3: processor.stepHistoryBack(); break;
-            case 4: processor.setSpread (i % 12 == 4 ? 0.2f : 0.8f); break;
-            default: processor.setLengthBars (2 + i % 7); break;
+            case 0: processor.getDocument().generateNewPhrase ((std::uint32_t) i + 1); break;
+            case 1: processor.getDocument().toggleSlotLock (1); break;
+            case 2: processor.getDocument().splitChordSlot (0); break;
+            case 3: processor.getDocument().stepHistoryBack(); break;
+            case 4: processor.getDocument().setSetting (SettingId::spread, i % 12 == 4 ? 0.2f : 0.8f); break;
+            default: processor.getDocument().setSetting (SettingId::lengthBars, 2 + i % 7); break;
         }
     }
     host.join();
@@ -455,12 +455,12 @@ TEST (SavedState, SavesAndRestoresFromAnotherThreadWhileEditingAndPlaying)
     audio.join();
 
     // Whatever interleaving happened, the progression is whole.
-    const auto events = processor.getEventsSnapshot();
+    const auto events = processor.getDocument().getEventsSnapshot();
     ASSERT_FALSE (events.empty());
     EXPECT_DOUBLE_EQ (events.front().startBeat, 0.0);
     for (size_t i = 1; i < events.size(); ++i)
         EXPECT_NEAR (events[i].startBeat, events[i - 1].getEndBeat(), 1e-9);
-    EXPECT_NEAR (events.back().getEndBeat(), 4.0 * processor.getLengthBars(), 0.01);
+    EXPECT_NEAR (events.back().getEndBeat(), 4.0 * processor.getDocument().settings().getLengthBars(), 0.01);
 }
 } // namespace
 
@@ -472,21 +472,21 @@ TEST (NewProgression, StartsOverAsANewInstanceButKeepsTheWiring)
     KorvuAudioProcessor processor;
     changeEverything (processor);  // also locks slots and leaves undo steps
     processor.setPlaying (true);
-    ASSERT_GT (processor.getHistoryCount(), 1);
+    ASSERT_GT (processor.getDocument().getHistoryPosition().count, 1);
 
-    processor.startNewProgression();
+    processor.getDocument().startNewProgression();
 
     KorvuAudioProcessor fresh;
-    fresh.setHostSyncEnabled (false);
-    fresh.setStemChannel (StemType::Chords, 3);
-    fresh.setStemChannel (StemType::Bass, 2);
-    fresh.setStemChannel (StemType::Topline, 16);
+    fresh.getDocument().setSetting (SettingId::hostSync, false);
+    fresh.getDocument().setStemChannel (StemType::Chords, 3);
+    fresh.getDocument().setStemChannel (StemType::Bass, 2);
+    fresh.getDocument().setStemChannel (StemType::Topline, 16);
     EXPECT_EQ (settingsOf (processor), settingsOf (fresh));
-    EXPECT_EQ (processor.getEventsSnapshot(), fresh.getEventsSnapshot()) << "the first phrase, without the locks";
-    EXPECT_EQ (processor.getPerformedNotesSnapshot(), fresh.getPerformedNotesSnapshot());
+    EXPECT_EQ (processor.getDocument().getEventsSnapshot(), fresh.getDocument().getEventsSnapshot()) << "the first phrase, without the locks";
+    EXPECT_EQ (processor.getDocument().getPerformedNotesSnapshot(), fresh.getDocument().getPerformedNotesSnapshot());
     EXPECT_EQ (stateOf (processor), stateOf (fresh));
-    EXPECT_EQ (processor.getHistoryCount(), 1);
-    EXPECT_FALSE (processor.canStepHistoryBack());
+    EXPECT_EQ (processor.getDocument().getHistoryPosition().count, 1);
+    EXPECT_FALSE (processor.getDocument().getHistoryPosition().canStepBack);
     EXPECT_TRUE (processor.isPlaying()) << "starting over does not stop the music";
 }
 } // namespace

@@ -28,20 +28,20 @@ TEST (NoStuckNotes, RandomSessionsEndInSilence)
         {
             switch (pick (19))
             {
-                case 16: processor.rerollChordSlot (pick (10)); break;  // auditions the new chord
-                case 17: processor.setStemChannel (static_cast<StemType> (1 + pick (3)), 1 + pick (3)); break;
-                case 18: processor.setOctaveShift (pick (5) - 2); break;
+                case 16: processor.getDocument().rerollChordSlot (pick (10)); break;  // auditions the new chord
+                case 17: processor.getDocument().setStemChannel (static_cast<StemType> (1 + pick (3)), 1 + pick (3)); break;
+                case 18: processor.getDocument().setSetting (SettingId::octaveShift, pick (5) - 2); break;
                 case 0: processor.setPlaying (pick (3) != 0); break;
                 case 1: processor.triggerPlayFromSlot (pick (12) - 1); break;
-                case 2: processor.setBpm (40.0 + pick (200)); break;
-                case 3: processor.generateNewPhrase ((std::uint32_t) pick (100000)); break;
-                case 4: processor.mutateCurrentPhrase(); break;
-                case 5: processor.setPlayStyle (static_cast<PlayStyle> (pick (kNumPlayStyles))); break;
+                case 2: processor.getDocument().setSetting (SettingId::bpm, 40.0 + pick (200)); break;
+                case 3: processor.getDocument().generateNewPhrase ((std::uint32_t) pick (100000)); break;
+                case 4: processor.getDocument().mutateCurrentPhrase(); break;
+                case 5: processor.getDocument().setSetting (SettingId::playStyle, static_cast<PlayStyle> (pick (kNumPlayStyles))); break;
                 case 6: processor.noteOnChordSlot (pick (10)); break;
                 case 7: processor.noteOffChordSlot (pick (2) == 0); break;
                 case 8: processor.setLooping (pick (2) == 0); break;
-                case 9: processor.setLengthBars (1 + pick (16)); break;
-                case 10: processor.setBassStyle (static_cast<BassStyle> (pick (kNumBassStyles))); break;
+                case 9: processor.getDocument().setSetting (SettingId::lengthBars, 1 + pick (16)); break;
+                case 10: processor.getDocument().setSetting (SettingId::bassStyle, static_cast<BassStyle> (pick (kNumBassStyles))); break;
                 case 11:
                     processor.setPlayHead (pick (2) == 0 ? &host : nullptr);
                     break;
@@ -49,28 +49,28 @@ TEST (NoStuckNotes, RandomSessionsEndInSilence)
                     hostPlaying = pick (3) != 0;
                     hostPpq = pick (4) == 0 ? (double) pick (80) - 8.0 : hostPpq;  // sometimes a locate or loop
                     break;
-                case 13: processor.setHostSyncEnabled (pick (4) != 0); break;
-                case 14: processor.stepHistoryBack(); break;
-                default: processor.setToplineMode (static_cast<ToplineMode> (pick (kNumToplineModes))); break;
+                case 13: processor.getDocument().setSetting (SettingId::hostSync, pick (4) != 0); break;
+                case 14: processor.getDocument().stepHistoryBack(); break;
+                default: processor.getDocument().setSetting (SettingId::toplineMode, static_cast<ToplineMode> (pick (kNumToplineModes))); break;
             }
 
             const int blockSize = 1 + pick (1500);
             if (pick (5) == 0)
                 host.position = {};
             else if (hostPlaying)
-                host.setPlaying (hostPpq, processor.getBpm());
+                host.setPlaying (hostPpq, processor.getDocument().settings().getBpm());
             else
-                host.setStopped (processor.getBpm());
+                host.setStopped (processor.getDocument().settings().getBpm());
 
             sounding.apply (harness.run (blockSize));
-            hostPpq += blockSize * processor.getBpm() / 60.0 / 44100.0;
+            hostPpq += blockSize * processor.getDocument().settings().getBpm() / 60.0 / 44100.0;
         }
 
         // Stop everything the way a user would, then let the tails run out.
-        host.setStopped (processor.getBpm());
+        host.setStopped (processor.getDocument().settings().getBpm());
         processor.setPlaying (false);
         processor.noteOffChordSlot (false);
-        processor.setHostSyncEnabled (false);
+        processor.getDocument().setSetting (SettingId::hostSync, false);
         for (int i = 0; i < 200; ++i)
             sounding.apply (harness.run (512));
 
@@ -94,8 +94,8 @@ TEST (NoStuckNotes, ATappedSlotReleasedInsideABlockEndsEverythingItStarted)
 {
     ProcessorHarness harness (44100.0, 4096);
     auto& processor = harness.processor;
-    processor.setBpm (400.0);
-    processor.setPlayStyle (PlayStyle::GuitarStrum);
+    processor.getDocument().setSetting (SettingId::bpm, 400.0);
+    processor.getDocument().setSetting (SettingId::playStyle, PlayStyle::GuitarStrum);
     KorvuTest::SoundingNotes sounding;
 
     processor.noteOnChordSlot (2);
@@ -118,9 +118,9 @@ TEST (NoStuckNotes, ASlotHeldAcrossThePhraseLoopEndsOnRelease)
     {
         ProcessorHarness harness (44100.0, 4096);
         auto& processor = harness.processor;
-        processor.setBpm (240.0);
-        processor.setPlayStyle (c.style);
-        processor.setLengthBars (2);
+        processor.getDocument().setSetting (SettingId::bpm, 240.0);
+        processor.getDocument().setSetting (SettingId::playStyle, c.style);
+        processor.getDocument().setSetting (SettingId::lengthBars, 2);
         processor.setPlaying (true);
         KorvuTest::SoundingNotes sounding;
 
@@ -144,14 +144,14 @@ TEST (NoStuckNotes, AnAuditionSurvivesAQueuedSlotJump)
     {
         ProcessorHarness harness (44100.0, 4096);
         auto& processor = harness.processor;
-        processor.setBpm (120.0);
+        processor.getDocument().setSetting (SettingId::bpm, 120.0);
         processor.setPlaying (true);
         KorvuTest::SoundingNotes sounding;
         for (int block : { 4096, 4096, 4096, 4096, 4096, 1520 })  // the next beat is 50 samples into the next block
             sounding.apply (harness.run (block));
 
         processor.triggerPlayFromSlot (slot);
-        processor.rerollChordSlot (0);
+        processor.getDocument().rerollChordSlot (0);
         sounding.apply (harness.run (4096));
         EXPECT_EQ (soundingAfterStop (harness, sounding), 0) << "jump to slot " << slot;
     }

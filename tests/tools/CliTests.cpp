@@ -63,23 +63,23 @@ TEST_F (Cli, TheJsonIsWhatTheProcessorPlays)
     ASSERT_TRUE (json.isObject()) << run.output;
 
     KorvuAudioProcessor processor;
-    processor.setKeyRoot (KeyRoot::A);
-    processor.setScaleType (ScaleType::Minor);
-    processor.setMoodType (MoodType::DarkCinematic);
-    processor.setPhrasingMode (PhrasingMode::Groove);
-    processor.setLengthBars (6);
-    processor.setSpice (0.7f);
-    processor.setSpread (0.55f);
-    processor.setBpm (104.5);
-    processor.setPlayStyle (PlayStyle::GuitarStrum);
-    processor.setArpPattern (ArpPattern::Cascade);
-    processor.setBassStyle (BassStyle::Walking);
-    processor.setToplineMode (ToplineMode::Melodic);
-    processor.setEnergyArc (EnergyArc::Swell);
-    processor.setMotion (0.8f);
-    processor.setFeel (0.3f);
-    processor.setOctaveShift (-1);
-    processor.generateNewPhrase (99u);
+    processor.getDocument().setSetting (SettingId::key, KeyRoot::A);
+    processor.getDocument().setSetting (SettingId::scale, ScaleType::Minor);
+    processor.getDocument().setSetting (SettingId::mood, MoodType::DarkCinematic);
+    processor.getDocument().setSetting (SettingId::phrasing, PhrasingMode::Groove);
+    processor.getDocument().setSetting (SettingId::lengthBars, 6);
+    processor.getDocument().setSetting (SettingId::spice, 0.7f);
+    processor.getDocument().setSetting (SettingId::spread, 0.55f);
+    processor.getDocument().setSetting (SettingId::bpm, 104.5);
+    processor.getDocument().setSetting (SettingId::playStyle, PlayStyle::GuitarStrum);
+    processor.getDocument().setSetting (SettingId::arpPattern, ArpPattern::Cascade);
+    processor.getDocument().setSetting (SettingId::bassStyle, BassStyle::Walking);
+    processor.getDocument().setSetting (SettingId::toplineMode, ToplineMode::Melodic);
+    processor.getDocument().setSetting (SettingId::energyArc, EnergyArc::Swell);
+    processor.getDocument().setSetting (SettingId::motion, 0.8f);
+    processor.getDocument().setSetting (SettingId::feel, 0.3f);
+    processor.getDocument().setSetting (SettingId::octaveShift, -1);
+    processor.getDocument().generateNewPhrase (99u);
 
     EXPECT_EQ ((int) json["seed"], 99);
     const auto settings = json["settings"];
@@ -90,7 +90,7 @@ TEST_F (Cli, TheJsonIsWhatTheProcessorPlays)
     EXPECT_EQ ((int) settings["octaveShift"], -1);
     EXPECT_EQ ((int) settings["arpPattern"], 4);
 
-    const auto events = processor.getEventsSnapshot();
+    const auto events = processor.getDocument().getEventsSnapshot();
     const auto* jsonEvents = json["events"].getArray();
     ASSERT_NE (jsonEvents, nullptr);
     ASSERT_EQ ((size_t) jsonEvents->size(), events.size());
@@ -107,7 +107,7 @@ TEST_F (Cli, TheJsonIsWhatTheProcessorPlays)
         EXPECT_EQ ((bool) (*notes)[0]["isBass"], true);
     }
 
-    const auto performed = processor.getPerformedNotesSnapshot();
+    const auto performed = processor.getDocument().getPerformedNotesSnapshot();
     const auto* jsonNotes = json["performance"].getArray();
     ASSERT_EQ ((size_t) jsonNotes->size(), performed.size());
     for (size_t i = 0; i < performed.size(); ++i)
@@ -147,13 +147,13 @@ TEST_F (Cli, TheStateFileIsWhatAHostSavesAndRestoresThePhrase)
 
     // A fresh instance holds the start-up phrase; the state replaces it with the written one.
     KorvuAudioProcessor processor;
-    const auto startUp = processor.getScheduledEventsSnapshot();
+    const auto startUp = processor.getDocument().getScheduledEventsSnapshot();
     processor.setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_EQ (processor.getCurrentSeed(), 4242u);
-    EXPECT_EQ (processor.getKeyRoot(), KeyRoot::EFlat);
-    EXPECT_EQ (processor.getBpm(), 120.0);
+    EXPECT_EQ (processor.getDocument().getCurrentSeed(), 4242u);
+    EXPECT_EQ (processor.getDocument().settings().getKeyRoot(), KeyRoot::EFlat);
+    EXPECT_EQ (processor.getDocument().settings().getBpm(), 120.0);
 
-    const auto restored = processor.getScheduledEventsSnapshot();
+    const auto restored = processor.getDocument().getScheduledEventsSnapshot();
     const auto json = juce::JSON::parse (juce::File (path ("phrase.json")));
     const auto* schedule = json["schedule"].getArray();
     ASSERT_NE (schedule, nullptr);
@@ -190,8 +190,8 @@ TEST_F (Cli, ACodeGivesTheSameNotesInTheProcessorItCameFromAFreshOneAndTheTool)
         { "as generated", [] (KorvuAudioProcessor&) {} },
         { "edited", [] (KorvuAudioProcessor& p)
           {
-              p.replaceChordSlot (0, { 2, 6, ChordQuality::Dominant9, -1, true }, true);
-              p.mutateCurrentPhrase();
+              p.getDocument().replaceChordSlot (0, { 2, 6, ChordQuality::Dominant9, -1, true }, true);
+              p.getDocument().mutateCurrentPhrase();
           } },
     };
 
@@ -199,31 +199,31 @@ TEST_F (Cli, ACodeGivesTheSameNotesInTheProcessorItCameFromAFreshOneAndTheTool)
     {
         SCOPED_TRACE (what);
         KorvuAudioProcessor original;
-        original.setKeyRoot (KeyRoot::FSharp);
-        original.setScaleType (ScaleType::Dorian);
-        original.setMoodType (MoodType::NeoSoulLush);
-        original.setLengthBars (5);
-        original.setSpice (0.71f);
-        original.setBassStyle (BassStyle::Walking);
-        original.setToplineMode (ToplineMode::Spark);
-        original.setBpm (87.5);
-        original.generateNewPhrase (31337u);
+        original.getDocument().setSetting (SettingId::key, KeyRoot::FSharp);
+        original.getDocument().setSetting (SettingId::scale, ScaleType::Dorian);
+        original.getDocument().setSetting (SettingId::mood, MoodType::NeoSoulLush);
+        original.getDocument().setSetting (SettingId::lengthBars, 5);
+        original.getDocument().setSetting (SettingId::spice, 0.71f);
+        original.getDocument().setSetting (SettingId::bassStyle, BassStyle::Walking);
+        original.getDocument().setSetting (SettingId::toplineMode, ToplineMode::Spark);
+        original.getDocument().setSetting (SettingId::bpm, 87.5);
+        original.getDocument().generateNewPhrase (31337u);
         change (original);
-        const auto code = original.getProgressionCode();
-        const auto notes = original.getPerformedNotesSnapshot();
+        const auto code = original.getDocument().getProgressionCode();
+        const auto notes = original.getDocument().getPerformedNotesSnapshot();
         ASSERT_FALSE (notes.empty());
 
         KorvuAudioProcessor pasted;
-        ASSERT_TRUE (pasted.applyProgressionCode (code).applied);
-        EXPECT_EQ (pasted.getPerformedNotesSnapshot(), notes);
-        EXPECT_EQ (pasted.getEventsSnapshot(), original.getEventsSnapshot());
+        ASSERT_TRUE (pasted.getDocument().applyProgressionCode (code).applied);
+        EXPECT_EQ (pasted.getDocument().getPerformedNotesSnapshot(), notes);
+        EXPECT_EQ (pasted.getDocument().getEventsSnapshot(), original.getDocument().getEventsSnapshot());
 
         const auto run = runCli ("generate --code " + code.toStdString());
         ASSERT_EQ (run.exitCode, 0) << run.output;
         const auto json = juce::JSON::parse (juce::String (run.output));
         EXPECT_EQ (performanceOf (json), notes);
         EXPECT_EQ (json["code"].toString(), code) << "the JSON reports the code it reproduces";
-        EXPECT_EQ ((juce::int64) json["seed"], (juce::int64) original.getCurrentSeed());
+        EXPECT_EQ ((juce::int64) json["seed"], (juce::int64) original.getDocument().getCurrentSeed());
     }
 }
 

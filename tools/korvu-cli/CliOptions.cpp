@@ -1,6 +1,6 @@
 #include "CliOptions.h"
 
-#include "processor/ProgressionCode.h"
+#include "document/ProgressionCode.h"
 
 #include <cctype>
 #include <charconv>

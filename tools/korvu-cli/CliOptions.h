@@ -2,7 +2,7 @@
 
 #include "export/MidiExporter.h"
 #include "performance/PerformanceTypes.h"
-#include "processor/Settings.h"
+#include "document/Settings.h"
 
 #include <array>
 

@@ -30,7 +30,7 @@ std::uint32_t freshSeed()
 void applySettings (KorvuAudioProcessor& processor, const KorvuCli::GenerateOptions& o)
 {
     for (const auto& setting : Settings::table())
-        processor.setSetting (setting.id, o.setting (setting.id));
+        processor.getDocument().setSetting (setting.id, o.setting (setting.id));
 }
 
 /** Writes through a temporary file beside the target, so a failure leaves nothing half-written. */
@@ -92,13 +92,13 @@ int main (int argc, char* argv[])
     if (options.code)
     {
         // The same path as pasting a code in the window.
-        const auto result = processor.applyProgressionCode (juce::String::fromUTF8 (options.code->c_str()));
+        const auto result = processor.getDocument().applyProgressionCode (juce::String::fromUTF8 (options.code->c_str()));
         if (! result.applied)
             return fail ("--code: " + result.message.toStdString());
     }
     else
     {
-        processor.generateNewPhrase (options.seed != 0 ? options.seed : freshSeed());
+        processor.getDocument().generateNewPhrase (options.seed != 0 ? options.seed : freshSeed());
     }
 
     if (options.jsonPath)

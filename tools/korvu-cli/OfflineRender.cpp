@@ -10,11 +10,11 @@ namespace KorvuCli
 juce::AudioBuffer<float> renderPhraseOffline (Korvu::KorvuAudioProcessor& processor, double sampleRate)
 {
     constexpr int blockSize = 512;
-    processor.setHostSyncEnabled (false);
+    processor.getDocument().setSetting (Korvu::SettingId::hostSync, false);
     processor.setLooping (false);
     processor.prepareToPlay (sampleRate, blockSize);
 
-    const double phraseSeconds = processor.getLengthBars() * 4.0 * 60.0 / processor.getBpm();
+    const double phraseSeconds = processor.getDocument().settings().getLengthBars() * 4.0 * 60.0 / processor.getDocument().settings().getBpm();
     const auto totalSamples = (int) std::ceil ((phraseSeconds + 2.5) * sampleRate);
 
     juce::AudioBuffer<float> audio (2, totalSamples);

@@ -9,8 +9,8 @@ std::string describePhraseAsJson (const Korvu::KorvuAudioProcessor& processor)
 {
     JsonWriter json;
     json.beginObject();
-    json.key ("seed").value (processor.getCurrentSeed());
-    json.key ("code").value (processor.getProgressionCode().toStdString());
+    json.key ("seed").value (processor.getDocument().getCurrentSeed());
+    json.key ("code").value (processor.getDocument().getProgressionCode().toStdString());
 
     // Every setting the command line takes, under its saved state's name.
     json.key ("settings").beginObject();
@@ -18,7 +18,7 @@ std::string describePhraseAsJson (const Korvu::KorvuAudioProcessor& processor)
     {
         if (*setting.cliOption == '\0')
             continue;
-        const double value = processor.getSetting (setting.id);
+        const double value = processor.getDocument().settings().get (setting.id);
         json.key (setting.stateId);
         if (setting.kind == Korvu::SettingKind::unit)
             json.valueFloat ((float) value);
@@ -29,12 +29,12 @@ std::string describePhraseAsJson (const Korvu::KorvuAudioProcessor& processor)
     }
     json.endObject();
 
-    const bool preferFlats = processor.preferFlatsForCurrentKey();
+    const bool preferFlats = processor.getDocument().preferFlatsForCurrentKey();
     json.key ("events");
-    writeChordEvents (json, processor.getEventsSnapshot(), preferFlats);
+    writeChordEvents (json, processor.getDocument().getEventsSnapshot(), preferFlats);
 
     json.key ("performance").beginArray();
-    for (const auto& note : processor.getPerformedNotesSnapshot())
+    for (const auto& note : processor.getDocument().getPerformedNotesSnapshot())
     {
         json.beginObject();
         json.key ("pitch").value (note.pitch);
@@ -50,7 +50,7 @@ std::string describePhraseAsJson (const Korvu::KorvuAudioProcessor& processor)
     // What the plug-in actually plays: the performance clipped into the loop,
     // as note-on and note-off events in beats from the phrase start.
     json.key ("schedule").beginArray();
-    for (const auto& event : processor.getScheduledEventsSnapshot())
+    for (const auto& event : processor.getDocument().getScheduledEventsSnapshot())
     {
         json.beginObject();
         json.key ("beat").value (event.beat);
@@ -58,7 +58,7 @@ std::string describePhraseAsJson (const Korvu::KorvuAudioProcessor& processor)
         json.key ("velocity").value (event.velocity);
         json.key ("noteOn").value (event.isNoteOn);
         json.key ("stem").value ((int) event.stem);
-        json.key ("channel").value (processor.getStemChannel (event.stem));
+        json.key ("channel").value (processor.getDocument().settings().getStemChannel (event.stem));
         json.endObject();
     }
     json.endArray();

@@ -56,8 +56,8 @@ int main (int argc, char** argv)
     }
     {
         auto processor = std::make_unique<KorvuAudioProcessor>();
-        processor->setLengthBars (16);
-        processor->generateNewPhrase (2024u);
+        processor->getDocument().setSetting (SettingId::lengthBars, 16);
+        processor->getDocument().generateNewPhrase (2024u);
         KorvuAudioProcessorEditor editor (*processor);
         auto& panel = editor.getPanel();
         ok = save (snapshot (editor), out.getChildFile ("sixteen-bars-whole.png")) && ok;
@@ -67,11 +67,11 @@ int main (int argc, char** argv)
     {
         // Eight bars ending on a one-beat chord, the pointer resting on it.
         auto processor = std::make_unique<KorvuAudioProcessor>();
-        processor->setLengthBars (8);
-        processor->generateNewPhrase (2024u);
-        const int last = (int) processor->getEventsSnapshot().size() - 1;
-        processor->splitChordSlot (last);
-        processor->splitChordSlot (last + 1);
+        processor->getDocument().setSetting (SettingId::lengthBars, 8);
+        processor->getDocument().generateNewPhrase (2024u);
+        const int last = (int) processor->getDocument().getEventsSnapshot().size() - 1;
+        processor->getDocument().splitChordSlot (last);
+        processor->getDocument().splitChordSlot (last + 1);
         KorvuAudioProcessorEditor editor (*processor);
         auto& panel = editor.getPanel();
         panel.refreshSnapshots();
@@ -90,9 +90,9 @@ int main (int argc, char** argv)
         // The options a producer turns on from the gear menu: numerals under
         // the names, slots on MIDI notes named on the key caps.
         auto processor = std::make_unique<KorvuAudioProcessor>();
-        processor->generateNewPhrase (2024u);
-        processor->setSetting (SettingId::romanNumerals, 1.0);
-        processor->setSetting (SettingId::slotTriggers, 2.0);
+        processor->getDocument().generateNewPhrase (2024u);
+        processor->getDocument().setSetting (SettingId::romanNumerals, 1.0);
+        processor->getDocument().setSetting (SettingId::slotTriggers, 2.0);
         KorvuAudioProcessorEditor editor (*processor);
         editor.getPanel().refreshSnapshots();
         ok = save (snapshot (editor), out.getChildFile ("numerals-and-note-caps.png")) && ok;

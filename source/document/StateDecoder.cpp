@@ -1,4 +1,4 @@
-#include "processor/StateDecoder.h"
+#include "document/StateDecoder.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/ChordEvent.h"
-#include "processor/Settings.h"
+#include "document/Settings.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,4 +1,4 @@
-#include "processor/SlotTriggerKeys.h"
+#include "playback/SlotTriggerKeys.h"
 
 namespace Korvu::SlotTriggerRange
 {

@@ -1,5 +1,5 @@
-#include "processor/Settings.h"
-#include "processor/SlotTriggerKeys.h"
+#include "document/Settings.h"
+#include "playback/SlotTriggerKeys.h"
 
 #include "harmony/HarmonyEngine.h"
 #include "model/MusicTypes.h"

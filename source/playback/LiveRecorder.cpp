@@ -1,4 +1,6 @@
-#include "processor/PluginProcessor.h"
+#include "playback/LiveRecorder.h"
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -23,79 +25,79 @@ namespace
 } // namespace
 
 //==============================================================================
-void KorvuAudioProcessor::toggleMidiRecording()
+void LiveRecorder::toggle (const std::function<bool()>& somethingPlaysLocked)
 {
     // The room for a new take is made here, outside the lock, so recording
     // never allocates; whether it is needed is decided under the lock, since
     // the audio thread turns an armed take into a running one at its first note.
-    std::vector<OpenRecordedNote> open;
+    std::vector<OpenNote> open;
     std::vector<PerformedNote> take;
-    if (recordingState.load() == kRecordingIdle)
+    if (recordingState.load() == kIdle)
     {
-        open.reserve (kMaxOpenRecordedNotes);
-        take.reserve (kMaxRecordedNotes);
+        open.reserve (kMaxOpenNotes);
+        take.reserve (kMaxNotes);
     }
 
     {
-        const std::lock_guard<TimedMutex> lock (stateMutex);
+        const std::lock_guard<TimedMutex> guard (stateLock);
         const int state = recordingState.load();
-        if (state == kRecordingIdle && take.capacity() >= kMaxRecordedNotes)
+        if (state == kIdle && take.capacity() >= kMaxNotes)
         {
             replaceTakeLocked (open, take);
-            const bool somethingPlays = playing.load() || slotPerformanceActive;
-            recordingState.store (somethingPlays ? kRecordingActive : kRecordingArmed);
+            const bool somethingPlays = somethingPlaysLocked();
+            recordingState.store (somethingPlays ? kActive : kArmed);
             return;
         }
-        if (state == kRecordingArmed)
+        if (state == kArmed)
         {
-            recordingState.store (kRecordingIdle);
+            recordingState.store (kIdle);
             recordedBeatsShared.store (0.0);
             recordedSecondsShared.store (0.0);
             return;
         }
-        if (state == kRecordingIdle)
+        if (state == kIdle)
             return;  // went idle in between without room made: a second press arms it
     }
 
-    finishRecording();
+    finish();
 }
 
-void KorvuAudioProcessor::finishRecording()
+void LiveRecorder::finish()
 {
     std::vector<PerformedNote> take;
     double end = 0.0;
     {
-        const std::lock_guard<TimedMutex> lock (stateMutex);
+        const std::lock_guard<TimedMutex> guard (stateLock);
         end = std::max (recordedBeats, 0.25);
-        for (const auto& open : openRecordedNotes)
-            appendRecordedNoteLocked (open, std::max (end - open.startBeat, 0.06));
-        openRecordedNotes.clear();
-        recordingState.store (kRecordingIdle);
+        for (const auto& open : openNotes)
+            appendNoteLocked (open, std::max (end - open.startBeat, 0.06));
+        openNotes.clear();
+        recordingState.store (kIdle);
         take.swap (recordedTake);  // sorted below, outside the lock
     }
 
     sortTake (take);
 
-    const std::lock_guard<TimedMutex> lock (stateMutex);
+    const std::lock_guard<TimedMutex> guard (stateLock);
     recordedTake.swap (take);
     recordedBeatsShared.store (recordedTake.empty() ? 0.0 : end);
     hasRecordedTake.store (! recordedTake.empty());
 }
 
-void KorvuAudioProcessor::clearRecordedTake()
+void LiveRecorder::clear()
 {
-    std::vector<OpenRecordedNote> open;
+    std::vector<OpenNote> open;
     std::vector<PerformedNote> take;
 
-    const std::lock_guard<TimedMutex> lock (stateMutex);
+    const std::lock_guard<TimedMutex> guard (stateLock);
     replaceTakeLocked (open, take);
-    recordingState.store (kRecordingIdle);
+    recordingState.store (kIdle);
 }
 
-void KorvuAudioProcessor::replaceTakeLocked (std::vector<OpenRecordedNote>& open, std::vector<PerformedNote>& take)
+void LiveRecorder::replaceTakeLocked (std::vector<OpenNote>& open, std::vector<PerformedNote>& take)
 {
     // The old lists go back to the caller, to be freed outside the lock.
-    openRecordedNotes.swap (open);
+    openNotes.swap (open);
     recordedTake.swap (take);
     recordedBeats = recordedSeconds = 0.0;
     recordedBeatsShared.store (0.0);
@@ -103,20 +105,20 @@ void KorvuAudioProcessor::replaceTakeLocked (std::vector<OpenRecordedNote>& open
     hasRecordedTake.store (false);
 }
 
-std::vector<PerformedNote> KorvuAudioProcessor::getRecordedTakeNotesSnapshot() const
+std::vector<PerformedNote> LiveRecorder::getTakeNotesSnapshot() const
 {
-    const std::lock_guard<TimedMutex> lock (stateMutex);
+    const std::lock_guard<TimedMutex> guard (stateLock);
     return recordedTake;
 }
 
-int KorvuAudioProcessor::getRecordedTakeBars() const
+int LiveRecorder::getTakeBars() const
 {
     const double beats = std::max (recordedBeatsShared.load(), 1.0);
     return std::clamp ((int) std::ceil (beats * 0.25), 1, 64);
 }
 
 //==============================================================================
-void KorvuAudioProcessor::appendRecordedNoteLocked (const OpenRecordedNote& open, double length)
+void LiveRecorder::appendNoteLocked (const OpenNote& open, double length)
 {
     // The room was made when recording began; a take longer than that keeps its first notes.
     if (recordedTake.size() >= recordedTake.capacity())
@@ -132,35 +134,60 @@ void KorvuAudioProcessor::appendRecordedNoteLocked (const OpenRecordedNote& open
     recordedTake.push_back (note);
 }
 
-double KorvuAudioProcessor::takePositionAt (const RecordingBlock& block, int sample) const noexcept
+LiveRecorder::LiveRecorder (TimedMutex& sharedLock)
+    : stateLock (sharedLock)
+{
+}
+
+LiveRecorder::Block LiveRecorder::beginBlockLocked (int numSamples, double samplesPerBeat) const noexcept
+{
+    return { recordingState.load(), numSamples, samplesPerBeat, -1 };
+}
+
+void LiveRecorder::recordIncomingMidiLocked (Block& block, const juce::MidiBuffer& midi)
+{
+    if (block.state == kIdle)
+        return;
+
+    for (const auto metadata : midi)
+    {
+        const auto message = metadata.getMessage();
+        if (message.isNoteOn())
+            recordNoteOnLocked (block, message.getNoteNumber(), message.getVelocity(), metadata.samplePosition, StemType::Chords);
+        else if (message.isNoteOff())
+            recordNoteOffLocked (block, message.getNoteNumber(), metadata.samplePosition);
+    }
+}
+
+double LiveRecorder::takePositionAt (const Block& block, int sample) const noexcept
 {
     return recordedBeats + std::max (sample - std::max (block.startOffset, 0), 0) / block.samplesPerBeat;
 }
 
-void KorvuAudioProcessor::closeOpenNotesLocked (int pitch, double position, double minimumLength)
+void LiveRecorder::closeOpenNotesLocked (int pitch, double position, double minimumLength)
 {
-    for (auto it = openRecordedNotes.begin(); it != openRecordedNotes.end();)
+    for (auto it = openNotes.begin(); it != openNotes.end();)
     {
         if (it->pitch != pitch)
         {
             ++it;
             continue;
         }
-        appendRecordedNoteLocked (*it, std::max (position - it->startBeat, minimumLength));
-        it = openRecordedNotes.erase (it);
+        appendNoteLocked (*it, std::max (position - it->startBeat, minimumLength));
+        it = openNotes.erase (it);
     }
 }
 
-void KorvuAudioProcessor::recordNoteOn (RecordingBlock& block, int pitch, int velocity, int sample, StemType stem)
+void LiveRecorder::recordNoteOnLocked (Block& block, int pitch, int velocity, int sample, StemType stem)
 {
-    if (block.state == kRecordingIdle)
+    if (block.state == kIdle)
         return;
 
-    if (block.state == kRecordingArmed)
+    if (block.state == kArmed)
     {
         // The first note starts the take.
-        block.state = kRecordingActive;
-        recordingState.store (kRecordingActive);
+        block.state = kActive;
+        recordingState.store (kActive);
         recordedBeats = recordedSeconds = 0.0;
         block.startOffset = std::clamp (sample, 0, std::max (block.numSamples - 1, 0));
     }
@@ -170,29 +197,29 @@ void KorvuAudioProcessor::recordNoteOn (RecordingBlock& block, int pitch, int ve
 
     // The room was made when recording began. When it runs out, the take ends
     // here, every open note with it, and the user is told; nothing is dropped unseen.
-    if (openRecordedNotes.size() >= openRecordedNotes.capacity()
-        || recordedTake.size() + openRecordedNotes.size() + 1 > recordedTake.capacity())
+    if (openNotes.size() >= openNotes.capacity()
+        || recordedTake.size() + openNotes.size() + 1 > recordedTake.capacity())
     {
-        for (const auto& open : openRecordedNotes)
-            appendRecordedNoteLocked (open, std::max (position - open.startBeat, 0.05));
-        openRecordedNotes.clear();
-        block.state = kRecordingFull;
-        recordingState.store (kRecordingFull);
+        for (const auto& open : openNotes)
+            appendNoteLocked (open, std::max (position - open.startBeat, 0.05));
+        openNotes.clear();
+        block.state = kFull;
+        recordingState.store (kFull);
         return;
     }
-    openRecordedNotes.push_back ({ pitch, velocity, stem, position });
+    openNotes.push_back ({ pitch, velocity, stem, position });
 }
 
-void KorvuAudioProcessor::recordNoteOff (RecordingBlock& block, int pitch, int sample)
+void LiveRecorder::recordNoteOffLocked (Block& block, int pitch, int sample)
 {
-    if (block.state != kRecordingActive)
+    if (block.state != kActive)
         return;
     closeOpenNotesLocked (pitch, takePositionAt (block, sample), 0.05);
 }
 
-void KorvuAudioProcessor::advanceRecordingClock (const RecordingBlock& block)
+void LiveRecorder::advanceClockLocked (const Block& block, double sampleRate)
 {
-    if (block.state != kRecordingActive)
+    if (block.state != kActive)
         return;
 
     const int counted = block.startOffset >= 0 ? std::max (block.numSamples - block.startOffset, 0) : block.numSamples;

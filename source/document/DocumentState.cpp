@@ -1,9 +1,6 @@
-#include "processor/PluginProcessor.h"
+#include "document/KorvuDocument.h"
 
-#include "processor/ProgressionState.h"
-#include "processor/StateDecoder.h"
-
-#include <algorithm>
+#include "document/ProgressionState.h"
 
 namespace Korvu
 {
@@ -12,13 +9,13 @@ namespace
     const juce::Identifier kStateType ("KorvuState");
 } // namespace
 
-void KorvuAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+juce::ValueTree KorvuDocument::saveState() const
 {
     const EditLock edit (editMutex);
     juce::ValueTree state (kStateType);
     for (const auto& setting : Settings::table())
     {
-        const double value = getSetting (setting.id);
+        const double value = store.get (setting.id);
         if (setting.kind == SettingKind::tempo)
             state.setProperty (setting.stateId, ProgressionState::exactText (value), nullptr);
         else if (setting.isWholeNumber())
@@ -30,12 +27,10 @@ void KorvuAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // The progression itself, so a reopened project plays the chords the user
     // arranged rather than a fresh random phrase.
     state.appendChild (ProgressionState::toTree (getEventsSnapshot(), getCurrentSeed()), nullptr);
-
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    return state;
 }
 
-void KorvuAudioProcessor::applySettingsFrom (const juce::ValueTree& state, bool keepSessionWiring)
+void KorvuDocument::applySettingsFrom (const juce::ValueTree& state, bool keepSessionWiring)
 {
     const EditLock edit (editMutex);
     // A state written elsewhere may hold anything: every value is clamped to
@@ -44,6 +39,7 @@ void KorvuAudioProcessor::applySettingsFrom (const juce::ValueTree& state, bool 
     // which overflow on hostile text; a value that is not a finite number (or
     // not a whole one where a whole one belongs) counts as missing, and a
     // missing one (an older state) takes the default.
+    std::uint32_t restored = 0;
     for (const auto& setting : Settings::table())
     {
         const bool wiring = setting.effect == SettingEffect::routing || setting.effect == SettingEffect::transport
@@ -53,36 +49,26 @@ void KorvuAudioProcessor::applySettingsFrom (const juce::ValueTree& state, bool 
         const auto read = setting.isWholeNumber() ? ProgressionState::readWhole (state, setting.stateId)
                                                   : ProgressionState::readFinite (state, setting.stateId);
         const auto missing = setting.valueInOlderStates.value_or (setting.defaultValue);
-        settingValues[(std::size_t) setting.id].store (Settings::clamp (setting, read.value_or (missing)));
+        store.storeExactly (setting.id, Settings::clamp (setting, read.value_or (missing)));
+        restored |= 1u << (unsigned) setting.id;
     }
 
-    ++settingsRevision;
-    spaceEffect.setSpaceAmount (getSpace());
-    previewSynth.setPreset (getInstrumentPreset());
-    pendingSettingChanges.store (0);  // the restored values win over automation not yet rendered
-    {
-        const std::lock_guard<TimedMutex> lock (stateMutex);
-        flushAllPending = true;
-    }
-    for (const auto& setting : Settings::table())
-        hostParameters.publish (setting.id, getSetting (setting.id));
+    store.markChanged();
+    store.dropPending (~0u);  // the restored values win over automation not yet rendered
+    if (listener != nullptr)
+        listener->settingsChanged (restored, true);
 }
 
-void KorvuAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+void KorvuDocument::restoreState (const juce::ValueTree& state)
 {
     const EditLock edit (editMutex);
-    // The block is checked before any parser sees it (see StateDecoder.h).
-    const auto state = StateDecoder::decode (data, sizeInBytes);
-    if (! state.isValid())
-        return;
-
     applySettingsFrom (state, false);
 
     // A saved progression comes back exactly; without one (an older state, or
     // one that does not check out) a new phrase is generated for the settings.
     // Either way the restored project starts a history of its own: nothing of
     // what this instance held before (its locks, its undo steps) leaks into it.
-    auto saved = ProgressionState::fromTree (state, getLengthBars());
+    auto saved = ProgressionState::fromTree (state, store.getLengthBars());
     if (! saved)
     {
         generatePhraseKeeping ({}, 0);
@@ -99,7 +85,7 @@ void KorvuAudioProcessor::setStateInformation (const void* data, int sizeInBytes
     startNewHistory();
 }
 
-void KorvuAudioProcessor::startNewProgression()
+void KorvuDocument::startNewProgression()
 {
     const EditLock edit (editMutex);
     // A state without attributes gives every setting its default. Host sync
@@ -108,6 +94,54 @@ void KorvuAudioProcessor::startNewProgression()
     applySettingsFrom (juce::ValueTree (kStateType), true);
     generatePhraseKeeping ({}, kFirstPhraseSeed);
     startNewHistory();
+}
+
+//==============================================================================
+juce::String KorvuDocument::getProgressionCode() const
+{
+    const EditLock edit (editMutex);
+    ProgressionCodeContents contents;
+    contents.seed = currentSeed;
+    for (const auto id : ProgressionCode::carriedSettings())
+        contents.settings[(std::size_t) id] = store.get (id);
+
+    // A phrase just as its seed and settings generate it needs nothing more;
+    // edits, locks and settings changed since draw on more than the seed.
+    if (composePhrase ({}, store.gatherParams (currentSeed)) != events)
+        contents.slots = events;
+    return ProgressionCode::encode (contents);
+}
+
+ProgressionCodeResult KorvuDocument::applyProgressionCode (const juce::String& code)
+{
+    auto decoded = ProgressionCode::decode (code);
+    if (! decoded.contents)
+        return { false, decoded.error };
+
+    const EditLock edit (editMutex);
+    auto& contents = *decoded.contents;
+
+    // Stored exactly as carried: the usual render threshold would keep a value
+    // a hair away from the code's, and the phrase with it.
+    std::uint32_t carriedMask = 0;
+    for (const auto id : ProgressionCode::carriedSettings())
+    {
+        store.storeExactly (id, contents.settings[(std::size_t) id]);
+        carriedMask |= 1u << (unsigned) id;
+    }
+    store.dropPending (carriedMask);  // the code wins over automation not yet rendered
+    store.markChanged();
+    if (listener != nullptr)
+        listener->settingsChanged (carriedMask, true);
+
+    // Either way one history step, and locks of the phrase replaced do not carry over.
+    if (! contents.slots)
+    {
+        generatePhraseKeeping ({}, contents.seed);
+        return { true, {} };
+    }
+    installAsStep (*contents.slots, contents.seed);
+    return { true, {} };
 }
 
 } // namespace Korvu

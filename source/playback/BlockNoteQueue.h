@@ -1,7 +1,7 @@
 #pragma once
 
 #include "performance/PerformanceTypes.h"
-#include "processor/NoteHolds.h"
+#include "playback/NoteHolds.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,4 +1,4 @@
-#include "processor/ProgressionState.h"
+#include "document/ProgressionState.h"
 
 #include <charconv>
 #include <cmath>

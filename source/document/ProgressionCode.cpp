@@ -1,6 +1,6 @@
-#include "processor/ProgressionCode.h"
+#include "document/ProgressionCode.h"
 
-#include "processor/ProgressionState.h"
+#include "document/ProgressionState.h"
 
 #include <cmath>
 #include <cstring>

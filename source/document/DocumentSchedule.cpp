@@ -1,15 +1,14 @@
-#include "processor/PluginProcessor.h"
+#include "document/KorvuDocument.h"
 
 #include <algorithm>
 
 namespace Korvu
 {
 
-KorvuAudioProcessor::PreparedSchedule KorvuAudioProcessor::prepareSchedule (const Timeline& timeline,
-                                                                             std::uint32_t patternSeed) const
+KorvuDocument::PreparedSchedule KorvuDocument::prepareSchedule (const Timeline& timeline, std::uint32_t patternSeed) const
 {
     PreparedSchedule prepared;
-    const auto params = makePerformanceParams (patternSeed);
+    const auto params = store.gatherPerformanceParams (patternSeed);
     prepared.notes = performanceEngine.renderPerformance (timeline, params);
 
     const double phraseLength = 4.0 * clampLengthBars (params.lengthBars);
@@ -45,22 +44,22 @@ KorvuAudioProcessor::PreparedSchedule KorvuAudioProcessor::prepareSchedule (cons
     return prepared;
 }
 
-void KorvuAudioProcessor::rebuildScheduledMidiLocked (PreparedSchedule& prepared, bool flushSounding)
+void KorvuDocument::rebuildScheduledMidiLocked (PreparedSchedule& prepared, bool flushSounding)
 {
     performedNotes.swap (prepared.notes);
     scheduledEvents.swap (prepared.events);
-    flushAllPending = flushAllPending || flushSounding;
-    carryOverPending = carryOverPending || ! flushSounding;
     ++contentRevision;
+    if (listener != nullptr)
+        listener->scheduleReplacedLocked (flushSounding);
 }
 
-void KorvuAudioProcessor::installProgressionLocked (Timeline& timeline, PreparedSchedule& prepared)
+void KorvuDocument::installProgressionLocked (Timeline& timeline, PreparedSchedule& prepared)
 {
     events.swap (timeline);
     rebuildScheduledMidiLocked (prepared);
 }
 
-void KorvuAudioProcessor::rebuildSchedule (bool flushSounding)
+void KorvuDocument::rebuildSchedule (bool flushSounding)
 {
     const EditLock edit (editMutex);
     auto schedule = prepareSchedule (events, currentSeed);

@@ -1,25 +1,25 @@
-#include "processor/PluginProcessor.h"
+#include "document/KorvuDocument.h"
 
 #include "phrase/TimelineEdits.h"
-#include "processor/OctaveShift.h"
+#include "document/OctaveShift.h"
 
 namespace Korvu
 {
-bool KorvuAudioProcessor::isValidSlot (int slot) const noexcept
+bool KorvuDocument::isValidSlot (int slot) const noexcept
 {
     return slot >= 0 && (size_t) slot < events.size();
 }
 
-Timeline KorvuAudioProcessor::revoiceAllUnlockedAndEdited (Timeline timeline, int editedSlot) const
+Timeline KorvuDocument::revoiceAllUnlockedAndEdited (Timeline timeline, int editedSlot) const
 {
     TimelineEdits::renumber (timeline);
     // An edited slot is voiced anew even when it is locked.
     if (editedSlot >= 0 && (size_t) editedSlot < timeline.size())
         timeline[(size_t) editedSlot].notes.clear();
-    return voiceAndHumanise (std::move (timeline), gatherParams (0));
+    return voiceAndHumanise (std::move (timeline), store.gatherParams (0));
 }
 
-void KorvuAudioProcessor::installEdit (Timeline& timeline, PreparedSchedule& schedule)
+void KorvuDocument::installEdit (Timeline& timeline, PreparedSchedule& schedule)
 {
     {
         const std::lock_guard<TimedMutex> lock (stateMutex);
@@ -28,27 +28,26 @@ void KorvuAudioProcessor::installEdit (Timeline& timeline, PreparedSchedule& sch
     pushHistorySnapshot();
 }
 
-void KorvuAudioProcessor::commitChordEdit (Timeline timeline, int slot)
+void KorvuDocument::commitChordEdit (Timeline timeline, int slot)
 {
     timeline = revoiceAllUnlockedAndEdited (std::move (timeline), slot);
     auto schedule = prepareSchedule (timeline, currentSeed);
     auto newNotes = timeline[(size_t) slot].notes;
-    shiftIntoPlayableRange (newNotes, getOctaveShift());
+    shiftIntoPlayableRange (newNotes, store.getOctaveShift());
 
     {
         const std::lock_guard<TimedMutex> lock (stateMutex);
         installProgressionLocked (timeline, schedule);
 
         // Let the user hear the new chord, in the octave the phrase plays it in.
-        auditionNotes.swap (newNotes);
-        auditionPending = true;
-        highlightedSlot.store (slot);
+        if (listener != nullptr)
+            listener->chordEditedLocked (newNotes, slot);
     }
     pushHistorySnapshot();
 }
 
 //==============================================================================
-void KorvuAudioProcessor::toggleSlotLock (int slot)
+void KorvuDocument::toggleSlotLock (int slot)
 {
     const EditLock edit (editMutex);
     const std::lock_guard<TimedMutex> lock (stateMutex);
@@ -56,18 +55,18 @@ void KorvuAudioProcessor::toggleSlotLock (int slot)
         events[(size_t) slot].locked = ! events[(size_t) slot].locked;
 }
 
-void KorvuAudioProcessor::rerollChordSlot (int slot)
+void KorvuDocument::rerollChordSlot (int slot)
 {
     const EditLock edit (editMutex);
     if (! isValidSlot (slot))
         return;
 
     auto timeline = events;
-    harmonyEngine.rerollSingleSlot (timeline, slot, gatherParams (0));
+    harmonyEngine.rerollSingleSlot (timeline, slot, store.gatherParams (0));
     commitChordEdit (std::move (timeline), slot);
 }
 
-void KorvuAudioProcessor::replaceChordSlot (int slot, const ChordSpec& chord, bool lock)
+void KorvuDocument::replaceChordSlot (int slot, const ChordSpec& chord, bool lock)
 {
     const EditLock edit (editMutex);
     if (! isValidSlot (slot))
@@ -80,21 +79,21 @@ void KorvuAudioProcessor::replaceChordSlot (int slot, const ChordSpec& chord, bo
     commitChordEdit (std::move (timeline), slot);
 }
 
-void KorvuAudioProcessor::splitChordSlot (int slot)
+void KorvuDocument::splitChordSlot (int slot)
 {
     const EditLock edit (editMutex);
     auto split = TimelineEdits::withSlotSplit (events, slot);
     if (! split)
         return;
 
-    harmonyEngine.rerollSingleSlot (*split, slot + 1, gatherParams (0));
+    harmonyEngine.rerollSingleSlot (*split, slot + 1, store.gatherParams (0));
     auto timeline = revoiceAllUnlockedAndEdited (std::move (*split), slot + 1);
     auto schedule = prepareSchedule (timeline, currentSeed);
 
     installEdit (timeline, schedule);
 }
 
-void KorvuAudioProcessor::deleteChordSlot (int slot)
+void KorvuDocument::deleteChordSlot (int slot)
 {
     const EditLock edit (editMutex);
     auto timeline = TimelineEdits::withSlotDeleted (events, slot);
@@ -107,7 +106,7 @@ void KorvuAudioProcessor::deleteChordSlot (int slot)
     installEdit (*timeline, schedule);
 }
 
-void KorvuAudioProcessor::moveChordSlot (int from, int insertIndex)
+void KorvuDocument::moveChordSlot (int from, int insertIndex)
 {
     const EditLock edit (editMutex);
     auto moved = TimelineEdits::withSlotMoved (events, from, insertIndex);
@@ -122,7 +121,7 @@ void KorvuAudioProcessor::moveChordSlot (int from, int insertIndex)
     installEdit (timeline, schedule);
 }
 
-void KorvuAudioProcessor::resizeBoundaryBetweenSlots (int slot, double beat)
+void KorvuDocument::resizeBoundaryBetweenSlots (int slot, double beat)
 {
     const EditLock edit (editMutex);
     auto timeline = TimelineEdits::withBoundaryMoved (events, slot, beat);

@@ -1,27 +1,27 @@
-#include "processor/PluginProcessor.h"
+#include "document/KorvuDocument.h"
 
 namespace Korvu
 {
 
 // The audio thread never reads the history, so it is kept outside the state
 // lock: copying a progression into it never holds up the audio.
-ProgressionHistory::Snapshot KorvuAudioProcessor::currentHistorySnapshot() const
+ProgressionHistory::Snapshot KorvuDocument::currentHistorySnapshot() const
 {
     const EditLock edit (editMutex);
-    return { events, getLengthBars(), currentSeed };
+    return { events, store.getLengthBars(), currentSeed };
 }
 
-void KorvuAudioProcessor::pushHistorySnapshot()
+void KorvuDocument::pushHistorySnapshot()
 {
     const EditLock edit (editMutex);
     history.push (currentHistorySnapshot());
 }
 
-void KorvuAudioProcessor::restoreHistoryEntry (ProgressionHistory::Snapshot entry)
+void KorvuDocument::restoreHistoryEntry (ProgressionHistory::Snapshot entry)
 {
     const EditLock edit (editMutex);
     // The stored notes are used as they are, nothing is re-voiced.
-    settingValues[(std::size_t) SettingId::lengthBars].store (entry.lengthBars);
+    store.storeExactly (SettingId::lengthBars, entry.lengthBars);
     auto schedule = prepareSchedule (entry.events, entry.seed);
 
     const std::lock_guard<TimedMutex> lock (stateMutex);
@@ -29,49 +29,31 @@ void KorvuAudioProcessor::restoreHistoryEntry (ProgressionHistory::Snapshot entr
     installProgressionLocked (entry.events, schedule);
 }
 
-void KorvuAudioProcessor::startNewHistory()
+void KorvuDocument::startNewHistory()
 {
     const EditLock edit (editMutex);
     history.clear();
     pushHistorySnapshot();
 }
 
-void KorvuAudioProcessor::stepHistoryBack()
+void KorvuDocument::stepHistoryBack()
 {
     const EditLock edit (editMutex);
     if (auto entry = history.stepBack (currentHistorySnapshot()))
         restoreHistoryEntry (std::move (*entry));
 }
 
-void KorvuAudioProcessor::stepHistoryForward()
+void KorvuDocument::stepHistoryForward()
 {
     const EditLock edit (editMutex);
     if (auto entry = history.stepForward (currentHistorySnapshot()))
         restoreHistoryEntry (std::move (*entry));
 }
 
-bool KorvuAudioProcessor::canStepHistoryBack() const
+KorvuDocument::HistoryPosition KorvuDocument::getHistoryPosition() const
 {
     const EditLock edit (editMutex);
-    return history.canStepBack();
-}
-
-bool KorvuAudioProcessor::canStepHistoryForward() const
-{
-    const EditLock edit (editMutex);
-    return history.canStepForward();
-}
-
-int KorvuAudioProcessor::getHistoryPositionOneBased() const
-{
-    const EditLock edit (editMutex);
-    return history.getPositionOneBased();
-}
-
-int KorvuAudioProcessor::getHistoryCount() const
-{
-    const EditLock edit (editMutex);
-    return history.getCount();
+    return { history.getPositionOneBased(), history.getCount(), history.canStepBack(), history.canStepForward() };
 }
 
 } // namespace Korvu
