@@ -59,7 +59,7 @@ void editorPlaybackSecond (benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI gui;
     KorvuAudioProcessor processor;
     makeDensePhrase (processor);
-    processor.setLooping (true);
+    processor.getPlayer().setLooping (true);
     processor.prepareToPlay (kSampleRate, kBlockSize);
 
     KorvuAudioProcessorEditor editor (processor);
@@ -72,7 +72,7 @@ void editorPlaybackSecond (benchmark::State& state)
 
     juce::AudioBuffer<float> audio (2, kBlockSize);
     juce::MidiBuffer midi;
-    processor.setPlaying (true);
+    processor.getPlayer().setPlaying (true);
     panel.refreshFrame();  // starting playback draws one whole frame; the second is what follows
 
     double totalMs = 0.0;

@@ -28,7 +28,7 @@ void stateLockLongestHold (benchmark::State& state)
     KorvuAudioProcessor processor;
     useHeaviestSettings (processor, 16);
     processor.prepareToPlay (48000.0, 512);
-    processor.setPlaying (true);
+    processor.getPlayer().setPlaying (true);
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
@@ -58,9 +58,9 @@ void stateLockLongestHold (benchmark::State& state)
         block();
         processor.getDocument().stepHistoryBack();
         processor.getDocument().stepHistoryForward();
-        processor.noteOnChordSlot (3);
+        processor.getPlayer().noteOnChordSlot (3);
         block();
-        processor.noteOffChordSlot (true);
+        processor.getPlayer().noteOffChordSlot (true);
         block();
         benchmark::DoNotOptimize (processor.getDocument().getEventsSnapshot().size());
     }
@@ -76,7 +76,7 @@ void processBlockDensePhrase (benchmark::State& state)
     useHeaviestSettings (processor, 16);
     processor.getDocument().generateNewPhrase (7u);
     processor.prepareToPlay (48000.0, 512);
-    processor.setPlaying (true);
+    processor.getPlayer().setPlaying (true);
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;

@@ -62,6 +62,8 @@ public:
     explicit KorvuDocument (DocumentListener* listener = nullptr);
     ~KorvuDocument();
 
+    /** Who hears of changes from now on (nullptr: nobody). Set before the document is shared. */
+    void setListener (DocumentListener* newListener) noexcept { listener = newListener; }
     const SettingsStore& settings() const noexcept { return store; }
 
     //==============================================================================

@@ -1,4 +1,5 @@
 #include "document/StateDecoder.h"
+#include "document/StateEncoder.h"
 
 #include <array>
 #include <cstdint>
@@ -8,8 +9,6 @@ namespace Korvu::StateDecoder
 {
 namespace
 {
-    constexpr std::uint32_t kXmlMagic = 0x21324356;  // copyXmlToBinary's
-
     std::uint32_t readLittleEndian32 (const unsigned char* bytes) noexcept
     {
         return (std::uint32_t) bytes[0] | ((std::uint32_t) bytes[1] << 8) | ((std::uint32_t) bytes[2] << 16)
@@ -310,7 +309,7 @@ const char* findFault (const void* data, int sizeInBytes) noexcept
         return "too short";
 
     const auto* bytes = static_cast<const unsigned char*> (data);
-    if (readLittleEndian32 (bytes) != kXmlMagic)
+    if (readLittleEndian32 (bytes) != StateEncoder::kXmlMagic)
         return "not an XML state block";
 
     const std::uint32_t length = readLittleEndian32 (bytes + 4);

@@ -50,7 +50,7 @@ KorvuPanel::~KorvuPanel()
         keyWindow->removeKeyListener (&windowKeys);
     stopTimer();
     // No chord played by mouse or keyboard may keep sounding once the window is gone.
-    processor.noteOffChordSlot (false);
+    processor.getPlayer().noteOffChordSlot (false);
     lookAndFeel.setMenuParent (nullptr);
     setLookAndFeel (nullptr);
     // The standalone window outlives its editor by a moment; it must not keep our look.
@@ -174,7 +174,7 @@ void KorvuPanel::setUpControls()
     auto& p = processor;
 
     playButton.setClickingTogglesState (true);
-    playButton.setToggleState (p.isPlaying(), juce::dontSendNotification);
+    playButton.setToggleState (p.getPlayer().isPlaying(), juce::dontSendNotification);
     playButton.onClick = [this]
     {
         startOrStopPlaying (playButton.getToggleState());
@@ -183,12 +183,12 @@ void KorvuPanel::setUpControls()
     };
     addTextButton (playButton, "play_dish_btn", "Play / Stop Phrase (Space)");
 
-    recordButton.setToggleState (p.getRecorder().getState() != LiveRecorder::kIdle, juce::dontSendNotification);
+    recordButton.setToggleState (p.getPlayer().getRecorder().getState() != LiveRecorder::kIdle, juce::dontSendNotification);
     recordButton.onClick = [this]
     {
-        processor.toggleMidiRecording();
+        processor.getPlayer().toggleRecording();
         updateRecordButton();
-        clearTakeButton.setVisible (processor.getRecorder().hasTake());
+        clearTakeButton.setVisible (processor.getPlayer().getRecorder().hasTake());
         resized();
         takeFocus();
         repaintWholeWindow();
@@ -196,10 +196,10 @@ void KorvuPanel::setUpControls()
     addTextButton (recordButton, "rec_dish_btn", kRecordTooltip);
 
     loopButton.setClickingTogglesState (true);
-    loopButton.setToggleState (p.isLooping(), juce::dontSendNotification);
+    loopButton.setToggleState (p.getPlayer().isLooping(), juce::dontSendNotification);
     loopButton.onClick = [this]
     {
-        processor.setLooping (loopButton.getToggleState());
+        processor.getPlayer().setLooping (loopButton.getToggleState());
         takeFocus();
     };
     addTextButton (loopButton, {}, "Toggle Loop Playback");
@@ -412,14 +412,14 @@ void KorvuPanel::setUpControls()
     clearTakeButton.setMouseClickGrabsKeyboardFocus (false);
     clearTakeButton.onClick = [this]
     {
-        processor.getRecorder().clear();
+        processor.getPlayer().getRecorder().clear();
         clearTakeButton.setVisible (false);
         dragAllHandle.repaint();
         repaintWholeWindow();
         takeFocus();
     };
     addChildComponent (clearTakeButton);
-    clearTakeButton.setVisible (p.getRecorder().hasTake());
+    clearTakeButton.setVisible (p.getPlayer().getRecorder().hasTake());
 
     audioOutputNotice.onClick = [this] { openAudioSettings(); };
     addChildComponent (audioOutputNotice);
@@ -438,7 +438,7 @@ void KorvuPanel::setUpControls()
 //==============================================================================
 void KorvuPanel::updateRecordButton()
 {
-    const int state = processor.getRecorder().getState();
+    const int state = processor.getPlayer().getRecorder().getState();
     recordButton.setToggleState (state != LiveRecorder::kIdle, juce::dontSendNotification);
     recordButton.setButtonText (state == LiveRecorder::kArmed ? "ARM" : "00:00");
     recordLayoutActive = state != LiveRecorder::kIdle;

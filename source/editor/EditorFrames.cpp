@@ -21,7 +21,7 @@ std::uint64_t KorvuPanel::getPaintedStateSignature() const
     // without the panel itself asking for a repaint (a host, the audio
     // thread, the update service).
     const std::int64_t values[] {
-        processor.isPlaying(),
+        processor.getPlayer().isPlaying(),
         isDraggingCard || resizeSlot >= 0 || isDraggingScrollbar,
         processor.getDocument().settings().getLengthBars(),
         processor.getDocument().settings().getOctaveShift(),
@@ -29,7 +29,7 @@ std::uint64_t KorvuPanel::getPaintedStateSignature() const
         processor.getDocument().getHistoryPosition().count,
         (std::int64_t) processor.getDocument().settings().getEnergyArc(),
         processor.getDocument().preferFlatsForCurrentKey(),
-        processor.getRecorder().hasTake(),
+        processor.getPlayer().getRecorder().hasTake(),
         updateService.isUpdateAvailable(),
         updateOverlay.isVisible(),
         recordLayoutActive,
@@ -66,15 +66,15 @@ bool KorvuPanel::followAudioOutput()
     }
 
     // The device went while playing: the playhead would stand still under a lit Play.
-    if (silent && processor.isPlaying())
-        processor.setPlaying (false);
+    if (silent && processor.getPlayer().isPlaying())
+        processor.getPlayer().setPlaying (false);
     return ! silent;
 }
 
 void KorvuPanel::startOrStopPlaying (bool play)
 {
     const bool starts = play && followAudioOutput();
-    processor.setPlaying (starts);
+    processor.getPlayer().setPlaying (starts);
     playButton.setToggleState (starts, juce::dontSendNotification);
 }
 
@@ -99,12 +99,12 @@ void KorvuPanel::refreshFrame()
     const bool popupClosed = popups < shownPopupCount;
     shownPopupCount = popups;
 
-    if (playButton.getToggleState() != processor.isPlaying())
-        playButton.setToggleState (processor.isPlaying(), juce::dontSendNotification);
+    if (playButton.getToggleState() != processor.getPlayer().isPlaying())
+        playButton.setToggleState (processor.getPlayer().isPlaying(), juce::dontSendNotification);
     if (syncButton.getToggleState() != processor.getDocument().settings().isHostSyncEnabled())
         syncButton.setToggleState (processor.getDocument().settings().isHostSyncEnabled(), juce::dontSendNotification);
 
-    const int state = processor.getRecorder().getState();
+    const int state = processor.getPlayer().getRecorder().getState();
     const bool recorderBusy = state != LiveRecorder::kIdle;
     if (recordButton.getToggleState() != recorderBusy)
         recordButton.setToggleState (recorderBusy, juce::dontSendNotification);
@@ -113,7 +113,7 @@ void KorvuPanel::refreshFrame()
         juce::String text = "ARM";
         if (state == LiveRecorder::kActive)
         {
-            const int seconds = (int) processor.getRecorder().getRecordedSeconds();
+            const int seconds = (int) processor.getPlayer().getRecorder().getRecordedSeconds();
             text = juce::String::formatted ("%02d:%02d", seconds / 60, seconds % 60);
         }
         else if (state == LiveRecorder::kFull)
@@ -136,9 +136,9 @@ void KorvuPanel::refreshFrame()
         resized();
     }
 
-    if (clearTakeButton.isVisible() != processor.getRecorder().hasTake())
+    if (clearTakeButton.isVisible() != processor.getPlayer().getRecorder().hasTake())
     {
-        clearTakeButton.setVisible (processor.getRecorder().hasTake());
+        clearTakeButton.setVisible (processor.getPlayer().getRecorder().hasTake());
         dragAllHandle.repaint();
     }
 
@@ -192,12 +192,12 @@ void KorvuPanel::repaintArea (juce::Rectangle<float> area)
 KorvuPanel::MovingState KorvuPanel::readMovingState() const
 {
     MovingState state;
-    state.playing = processor.isPlaying();
-    state.playheadBeat = processor.getDisplayBeat();
-    state.heldBeat = processor.getHeldSlotBeat();
-    state.highlightedSlot = state.playing ? processor.getHighlightedSlot() : -1;
-    state.pendingSlot = processor.getPendingSlot();
-    state.heldSlot = processor.getHeldSlot();
+    state.playing = processor.getPlayer().isPlaying();
+    state.playheadBeat = processor.getPlayer().getDisplayBeat();
+    state.heldBeat = processor.getPlayer().getHeldSlotBeat();
+    state.highlightedSlot = state.playing ? processor.getPlayer().getHighlightedSlot() : -1;
+    state.pendingSlot = processor.getPlayer().getPendingSlot();
+    state.heldSlot = processor.getPlayer().getHeldSlot();
     return state;
 }
 

@@ -15,7 +15,7 @@ bool KorvuPanel::keyPressed (const juce::KeyPress& key)
 
     if (key.getKeyCode() == juce::KeyPress::spaceKey && ! mods.isAnyModifierKeyDown())
     {
-        startOrStopPlaying (! processor.isPlaying());
+        startOrStopPlaying (! processor.getPlayer().isPlaying());
         repaintWholeWindow();
         return true;
     }
@@ -32,7 +32,7 @@ bool KorvuPanel::keyPressed (const juce::KeyPress& key)
     {
         keyboardHeldKeyCode = key.getKeyCode();
         keyboardHeldSlot = slot;
-        processor.noteOnChordSlot (slot);
+        processor.getPlayer().noteOnChordSlot (slot);
         repaintWholeWindow();
     }
     return true;
@@ -89,7 +89,7 @@ void KorvuPanel::syncKeyboardHeldChord()
         {
             keyboardHeldKeyCode = code;
             keyboardHeldSlot = slot;
-            processor.noteOnChordSlot (slot);
+            processor.getPlayer().noteOnChordSlot (slot);
             repaintWholeWindow();
             return;
         }
@@ -97,7 +97,7 @@ void KorvuPanel::syncKeyboardHeldChord()
 
     keyboardHeldKeyCode = 0;
     keyboardHeldSlot = -1;
-    processor.noteOffChordSlot (false);
+    processor.getPlayer().noteOffChordSlot (false);
     repaintWholeWindow();
 }
 

@@ -3,7 +3,7 @@
 
 #include "app/WindowStyle.h"
 #include "editor/WindowScale.h"
-#include "processor/ExportContent.h"
+#include "playback/ExportContent.h"
 #include "export/MidiExportFlow.h"
 #include "export/MidiExporter.h"
 
@@ -89,7 +89,7 @@ juce::PopupMenu KorvuPanel::buildSettingsMenu()
 
     menu.addSectionHeader ("Progression");
     menu.addItem (importMidi, "Import MIDI...");
-    menu.addItem (takeToProgression, "Take to Progression", processor.getRecorder().hasTake());
+    menu.addItem (takeToProgression, "Take to Progression", processor.getPlayer().getRecorder().hasTake());
     menu.addItem (copyCode, "Copy Progression Code");
     menu.addItem (pasteCode, "Paste Progression Code");
     menu.addSeparator();
@@ -443,7 +443,7 @@ void KorvuPanel::exportMidiWithDialog()
 {
     // The title and the proposed name follow what there is now; what is
     // written is decided when the dialogs have closed.
-    const bool take = processor.getRecorder().hasTake();
+    const bool take = processor.getPlayer().getRecorder().hasTake();
     const auto proposed = juce::File::getSpecialLocation (juce::File::userDesktopDirectory)
                               .getChildFile (MidiExporter::getExportFileName (take, processor.getDocument().settings().getBpm()));
 
@@ -514,7 +514,7 @@ void KorvuPanel::exportMidiWithDialog()
                              // Take or performance: whichever there is when the dialogs close.
                              if (safeThis == nullptr)
                                  return MidiExportFlow::Content {};
-                             auto content = exportContentOf (safeThis->processor);
+                             auto content = exportContentOf (safeThis->processor.getDocument(), safeThis->processor.getPlayer().getRecorder());
                              content.separateStemTracks = safeThis->processor.getDocument().settings().get (SettingId::stemTracks) != 0.0;
                              return content;
                          },

@@ -242,13 +242,13 @@ void KorvuPanel::pressAt (juce::Point<float> p, bool isPopupMenuClick)
         else if (containsGrown (layout.playFromIconBounds, p, kIconHitMargin))
         {
             if (followAudioOutput())
-                processor.triggerPlayFromSlot (slot);
+                processor.getPlayer().triggerPlayFromSlot (slot);
             repaintWholeWindow();
         }
         else
         {
             // The chord sounds while the card is held.
-            processor.noteOnChordSlot (slot);
+            processor.getPlayer().noteOnChordSlot (slot);
             pressedSlot = slot;
             pressTimeMs = juce::Time::getMillisecondCounter();
             pressPosition = p;
@@ -280,7 +280,7 @@ void KorvuPanel::dragTo (juce::Point<float> p)
     {
         if (pressPosition.getDistanceFrom (p) >= 10.0f && eventsSnapshot.size() >= 2)
         {
-            processor.noteOffChordSlot (false);  // the held chord stops as the card lifts
+            processor.getPlayer().noteOffChordSlot (false);  // the held chord stops as the card lifts
             isDraggingCard = true;
             dragSourceSlot = pressedSlot;
             dragX = p.x;
@@ -316,7 +316,7 @@ void KorvuPanel::releaseAt (juce::uint32 nowMs)
     if (pressedSlot >= 0)
     {
         // A quick tap rings on briefly instead of being cut off.
-        processor.noteOffChordSlot (nowMs - pressTimeMs < 180);
+        processor.getPlayer().noteOffChordSlot (nowMs - pressTimeMs < 180);
         pressedSlot = -1;
         repaintWholeWindow();
     }

@@ -1,6 +1,6 @@
 #include "editor/MidiDragHandleComponent.h"
 
-#include "processor/ExportContent.h"
+#include "playback/ExportContent.h"
 #include "export/MidiExporter.h"
 #include "theme/Theme.h"
 
@@ -18,7 +18,7 @@ MidiDragHandleComponent::MidiDragHandleComponent (KorvuAudioProcessor& p, StemTy
 juce::String MidiDragHandleComponent::writeDragFile() const
 {
     // A recorded take, when there is one, is what the user wants to take away.
-    const auto content = exportContentOf (processor);
+    const auto content = exportContentOf (processor.getDocument(), processor.getPlayer().getRecorder());
     return MidiExporter::createTempPerformanceMidiForDrag (content.notes, stem, content.bpm, content.bars, "KORVU",
                                                            content.channels, content.markers);
 }
@@ -68,7 +68,7 @@ void MidiDragHandleComponent::paint (juce::Graphics& g)
     const auto inner = getLocalBounds().toFloat().reduced (1.0f);  // never below zero size
     const float x0 = inner.getX();
     const float cy = inner.getCentreY();
-    const bool take = processor.getRecorder().hasTake();
+    const bool take = processor.getPlayer().getRecorder().hasTake();
     const bool takeHandle = take && ! stemChip;
 
     const auto body = takeHandle ? theme::recRed : colour;
@@ -103,7 +103,7 @@ void MidiDragHandleComponent::paint (juce::Graphics& g)
 
         g.setColour (juce::Colours::white);
         g.setFont (theme::makeFont (9.4f, true).withExtraKerningFactor (0.06f));
-        g.drawText ("DRAG REC (" + juce::String (processor.getRecorder().getTakeBars()) + "B)",
+        g.drawText ("DRAG REC (" + juce::String (processor.getPlayer().getRecorder().getTakeBars()) + "B)",
                     juce::Rectangle<float> (x0 + 21.0f, inner.getY(), inner.getRight() - (x0 + 21.0f), inner.getHeight()),
                     juce::Justification::centred, false);
         return;

@@ -82,6 +82,70 @@ namespace
             v = prev == 0 ? 3 : 0;
         return v;
     }
+    /** Non-passing slots grouped into 16-beat blocks; a chord pushed half a
+        beat ahead of a block still belongs to it. Numbers the slots too. */
+    std::vector<std::vector<size_t>> groupIntoBlocks (Timeline& timeline, int blockCount)
+    {
+        std::vector<std::vector<size_t>> blocks ((size_t) blockCount);
+        for (size_t i = 0; i < timeline.size(); ++i)
+        {
+            auto& slot = timeline[i];
+            slot.index = (int) i;
+            if (slot.passing)
+                continue;
+
+            const double position = std::floor ((slot.startBeat + 0.5) * 0.0625);
+            const int block = position >= 1.0 ? (int) std::min (position, (double) (blockCount - 1)) : 0;
+            blocks[(size_t) block].push_back (i);
+        }
+        return blocks;
+    }
+
+    /** Where one slot sits in the phrase's blocks, and what the phrase is. */
+    struct SlotPlace
+    {
+        int block, indexInBlock, slotsInBlock, blockCount, bars, lengthBars;
+    };
+
+    /** The degree a slot gets, and whether it leads into a cadence or ends the phrase. */
+    struct DegreeChoice
+    {
+        int degree = 0;
+        bool cadenceApproach = false;
+        bool finalChord = false;
+    };
+
+    DegreeChoice chooseSlotDegree (const HarmonyEngine& engine, const HarmonyContext& ctx, const SlotPlace& at,
+                                   const Timeline& timeline, const std::vector<std::vector<size_t>>& blocks,
+                                   int startDegree, int prev, RandomGenerator& rng)
+    {
+        const int b = at.block, j = at.indexInBlock, m = at.slotsInBlock;
+        const bool isShort = m < 2 || 4 * b + 4 > at.bars;
+        const bool lastFull = ! isShort && b == at.blockCount - 1;
+        const bool halfCadence = (b == at.blockCount / 2 - 1 && at.lengthBars >= 6) || b == 2;
+        const bool isLast = j == m - 1;
+
+        if (b == 0 && j == 0)
+            return { startDegree };
+        if (b == 2 && j == 0)
+            return { chooseFreshThirdBlockDegree (ctx, startDegree, rng) };
+        if ((b == 1 || b == 3) && j <= 1 && j < (int) blocks[0].size() && ! ((isLast && lastFull) || (m >= 3 && j == m - 2)))
+        {
+            // Echo the opening's degree; the chord itself is built anew.
+            const int g = timeline[blocks[0][(size_t) j]].spec.degree;
+            return { (g < 0 || isDiminishedDegree (ctx.scale, g)) ? startDegree : g };
+        }
+        if (isLast && halfCadence && ! isShort)
+            return { chooseCadenceDegree (ctx, rng), true, false };
+        if (isLast && b == at.blockCount - 1 && at.lengthBars >= 4 && ! isShort)
+        {
+            DegreeChoice ending { 0, false, true };
+            if (ctx.spice > 0.72f && RandomDraws::below (rng, 100) <= 29)
+                ending.degree = ctx.resolved == ScaleType::Minor ? 5 : 3;  // a deceptive ending
+            return ending;
+        }
+        return { chooseFreeDegree (engine, ctx, prev, rng) };
+    }
 } // namespace
 
 void HarmonyEngine::populateHarmony (Timeline& timeline, const GenerationParams& params) const
@@ -94,21 +158,7 @@ void HarmonyEngine::populateHarmony (Timeline& timeline, const GenerationParams&
 
     const int bars = clampLengthBars (params.lengthBars);
     const int blockCount = params.lengthBars < 5 ? 1 : (bars + 3) / 4;
-
-    // Non-passing slots grouped into 16-beat blocks; a chord pushed half a
-    // beat ahead of a block still belongs to it.
-    std::vector<std::vector<size_t>> blocks ((size_t) blockCount);
-    for (size_t i = 0; i < timeline.size(); ++i)
-    {
-        auto& slot = timeline[i];
-        slot.index = (int) i;
-        if (slot.passing)
-            continue;
-
-        const double position = std::floor ((slot.startBeat + 0.5) * 0.0625);
-        const int block = position >= 1.0 ? (int) std::min (position, (double) (blockCount - 1)) : 0;
-        blocks[(size_t) block].push_back (i);
-    }
+    const auto blocks = groupIntoBlocks (timeline, blockCount);
 
     const int startDegree = chooseStartDegree (ctx.mood, rng);
     int prev = startDegree;
@@ -116,18 +166,9 @@ void HarmonyEngine::populateHarmony (Timeline& timeline, const GenerationParams&
     for (int b = 0; b < blockCount; ++b)
     {
         const auto& block = blocks[(size_t) b];
-        if (block.empty())
-            continue;
-
-        const int m = (int) block.size();
-        const bool isShort = m < 2 || 4 * b + 4 > bars;
-        const bool lastFull = ! isShort && b == blockCount - 1;
-        const bool halfCadence = (b == blockCount / 2 - 1 && params.lengthBars >= 6) || b == 2;
-
-        for (int j = 0; j < m; ++j)
+        for (int j = 0; j < (int) block.size(); ++j)
         {
             auto& slot = timeline[block[(size_t) j]];
-
             if (slot.locked)
             {
                 if (slot.spec.degree >= 0)
@@ -135,46 +176,11 @@ void HarmonyEngine::populateHarmony (Timeline& timeline, const GenerationParams&
                 continue;
             }
 
-            int v = 0;
-            bool cadenceApproach = false;
-            bool finalChord = false;
-            const bool isLast = j == m - 1;
-
-            if (b == 0 && j == 0)
-            {
-                v = startDegree;
-            }
-            else if (b == 2 && j == 0)
-            {
-                v = chooseFreshThirdBlockDegree (ctx, startDegree, rng);
-            }
-            else if ((b == 1 || b == 3) && j <= 1 && j < (int) blocks[0].size()
-                     && ! ((isLast && lastFull) || (m >= 3 && j == m - 2)))
-            {
-                // Echo the opening's degree; the chord itself is built anew.
-                const int g = timeline[blocks[0][(size_t) j]].spec.degree;
-                v = (g < 0 || isDiminishedDegree (ctx.scale, g)) ? startDegree : g;
-            }
-            else if (isLast && halfCadence && ! isShort)
-            {
-                v = chooseCadenceDegree (ctx, rng);
-                cadenceApproach = true;
-            }
-            else if (isLast && b == blockCount - 1 && params.lengthBars >= 4 && ! isShort)
-            {
-                v = 0;
-                finalChord = true;
-                if (ctx.spice > 0.72f && RandomDraws::below (rng, 100) <= 29)
-                    v = ctx.resolved == ScaleType::Minor ? 5 : 3;  // a deceptive ending
-            }
-            else
-            {
-                v = chooseFreeDegree (*this, ctx, prev, rng);
-            }
-
-            slot.spec = buildChordForDegree (v, ctx.scale, ctx.resolved, ctx.mood, ctx.spice,
-                                             cadenceApproach, finalChord, rng);
-            prev = v;
+            const SlotPlace at { b, j, (int) block.size(), blockCount, bars, params.lengthBars };
+            const auto choice = chooseSlotDegree (*this, ctx, at, timeline, blocks, startDegree, prev, rng);
+            slot.spec = buildChordForDegree (choice.degree, ctx.scale, ctx.resolved, ctx.mood, ctx.spice,
+                                             choice.cadenceApproach, choice.finalChord, rng);
+            prev = choice.degree;
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "analysis/ProgressionAnalyzer.h"
 #include "document/StateDecoder.h"
+#include "document/StateEncoder.h"
 #include "editor/PluginEditor.h"
 
 namespace Korvu
@@ -9,15 +10,8 @@ namespace Korvu
 
 KorvuAudioProcessor::KorvuAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      hostParameters (*this, [this] (SettingId id, double value) { hostParameterChanged (id, value); }),
-      stateMutex (document.playbackView().stateLock),
-      events (document.playbackView().timeline),
-      scheduledEvents (document.playbackView().schedule)
+      hostParameters (*this, [this] (SettingId id, double value) { hostParameterChanged (id, value); })
 {
-    auditionNotes.reserve (16);
-
-    previewSynth.setPreset (settings().getInstrumentPreset());
-    spaceEffect.setSpaceAmount (settings().getSpace());
     document.generateNewPhrase (KorvuDocument::kFirstPhraseSeed);
 
     // The host's tempo reaches the performance through the message thread;
@@ -46,33 +40,20 @@ bool KorvuAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
 void KorvuAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
 {
     const double rate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
-    {
-        const std::lock_guard<TimedMutex> lock (stateMutex);
-        sampleRate = rate;
-    }
+    sampleRate = rate;
     loadMeasurer.reset (rate, samplesPerBlock < 2 ? 1 : samplesPerBlock);
-    previewSynth.prepare (rate, samplesPerBlock);
-    spaceEffect.prepare (rate);
-    spaceEffect.setSpaceAmount (settings().getSpace());
-
-    // Room for a full silence of both tables plus a dense block of notes, so
-    // the audio thread never grows it.
-    generatedMidi.ensureSize (32768);
-    slotTriggerMidi.ensureSize (4096);
-    passedMidi.ensureSize (32768);
+    playback.prepare (rate, samplesPerBlock);
 }
 
 void KorvuAudioProcessor::releaseResources()
 {
-    previewSynth.allNotesOff();
-    spaceEffect.reset();
+    playback.release();
 }
 
 //==============================================================================
 void KorvuAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = document.saveState().createXml())
-        copyXmlToBinary (*xml, destData);
+    destData = StateEncoder::encode (document.saveState());
 }
 
 void KorvuAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -84,37 +65,39 @@ void KorvuAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 }
 
 //==============================================================================
+void KorvuAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // An offline bounce has no deadline: automation is rendered before the
+    // block that needs it, so the bounce sounds like playback should.
+    if (isNonRealtime())
+        document.applyPendingSettingChanges();
+
+    juce::AudioProcessLoadMeasurer::ScopedTimer loadTimer (loadMeasurer, std::max (buffer.getNumSamples(), 0));
+
+    // The standalone app has no host: its transport is the user's.
+    const bool syncToHost = settings().isHostSyncEnabled() && wrapperType != wrapperType_Standalone;
+    const auto host = syncToHost ? HostTransport::read (getPlayHead(), sampleRate) : HostTransport {};
+    playback.render (buffer, midi, host, syncToHost);
+}
+
+//==============================================================================
 void KorvuAudioProcessor::scheduleReplacedLocked (bool flushSounding)
 {
-    flushAllPending = flushAllPending || flushSounding;
-    carryOverPending = carryOverPending || ! flushSounding;
+    playback.scheduleReplacedLocked (flushSounding);
 }
 
 void KorvuAudioProcessor::chordEditedLocked (std::vector<VoicedNote>& notes, int slot)
 {
-    auditionNotes.swap (notes);
-    auditionPending = true;
-    highlightedSlot.store (slot);
+    playback.chordEditedLocked (notes, slot);
 }
 
 void KorvuAudioProcessor::settingsChanged (std::uint32_t changedMask, bool toHost)
 {
-    const auto changed = [changedMask] (SettingId id) { return (changedMask & (1u << (unsigned) id)) != 0; };
-    if (changed (SettingId::space))
-        spaceEffect.setSpaceAmount (settings().getSpace());
-    if (changed (SettingId::preset))
-    {
-        previewSynth.setPreset (settings().getInstrumentPreset());
-        const std::lock_guard<TimedMutex> lock (stateMutex);
-        flushAllPending = true;
-    }
-    if (changed (SettingId::hostSync) && ! settings().isHostSyncEnabled())
-        releaseHostTransport();
-
+    playback.settingsChanged (changedMask, toHost);
     if (! toHost)
         return;
     for (const auto& setting : Settings::table())
-        if (changed (setting.id))
+        if ((changedMask & (1u << (unsigned) setting.id)) != 0)
             hostParameters.publish (setting.id, settings().get (setting.id));
 }
 
@@ -127,7 +110,7 @@ void KorvuAudioProcessor::followHostChanges()
 {
     document.applyPendingSettingChanges();
     // Keep what sounds: a tempo ramp re-renders often.
-    if (const double seen = hostTempoSeen.exchange (0.0); seen > 0.0)
+    if (const double seen = getPlayer().takeReportedTempo(); seen > 0.0)
         document.followTempo (seen);
 }
 
@@ -137,15 +120,10 @@ void KorvuAudioProcessor::timerCallback()
 }
 
 //==============================================================================
-void KorvuAudioProcessor::toggleMidiRecording()
-{
-    recorder.toggle ([this] { return playing.load() || slotPerformanceActive; });
-}
-
 AnalysisProblem KorvuAudioProcessor::takeToProgression()
 {
     return document.adoptHeardProgression (
-        ProgressionAnalyzer::analyzeNotes (recorder.getTakeNotesSnapshot(), settings().getBpm()));
+        ProgressionAnalyzer::analyzeNotes (getPlayer().getRecorder().getTakeNotesSnapshot(), settings().getBpm()));
 }
 
 } // namespace Korvu

@@ -38,10 +38,10 @@ TEST_F (NoAudioOutputTest, PlayStaysOffAndTheReadOutSaysWhyUntilADeviceOpens)
     EXPECT_TRUE (notice.getTooltip().startsWith (problem)) << notice.getTooltip();
 
     click (play);
-    EXPECT_FALSE (processor.isPlaying());
+    EXPECT_FALSE (processor.getPlayer().isPlaying());
     EXPECT_FALSE (play.getToggleState()) << "Play lit with nothing to hear";
     editor->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey));
-    EXPECT_FALSE (processor.isPlaying()) << "Space started it";
+    EXPECT_FALSE (processor.getPlayer().isPlaying()) << "Space started it";
 
     click (notice);
     EXPECT_EQ (settingsOpened, 1) << "clicking the notice opens the audio settings";
@@ -50,18 +50,18 @@ TEST_F (NoAudioOutputTest, PlayStaysOffAndTheReadOutSaysWhyUntilADeviceOpens)
     editor->refreshFrame();
     EXPECT_FALSE (notice.isVisible());
     click (play);
-    EXPECT_TRUE (processor.isPlaying());
+    EXPECT_TRUE (processor.getPlayer().isPlaying());
     EXPECT_TRUE (play.getToggleState());
 }
 
 TEST_F (NoAudioOutputTest, ADeviceLostWhilePlayingStopsPlayback)
 {
     click (button ("playButton"));
-    ASSERT_TRUE (processor.isPlaying());
+    ASSERT_TRUE (processor.getPlayer().isPlaying());
 
     problem = "The audio device \"hw:0\" is not running.";
     editor->refreshFrame();
-    EXPECT_FALSE (processor.isPlaying());
+    EXPECT_FALSE (processor.getPlayer().isPlaying());
     EXPECT_FALSE (button ("playButton").getToggleState());
     EXPECT_TRUE (button ("audioOutputNotice").isVisible());
 }
@@ -72,6 +72,6 @@ TEST_F (NoAudioOutputTest, InAHostThereIsNoNoticeAndPlayPlays)
     editor->refreshFrame();
     EXPECT_FALSE (button ("audioOutputNotice").isVisible());
     click (button ("playButton"));
-    EXPECT_TRUE (processor.isPlaying());
+    EXPECT_TRUE (processor.getPlayer().isPlaying());
 }
 } // namespace

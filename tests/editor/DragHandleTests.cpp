@@ -58,20 +58,20 @@ TEST_F (DragHandles, WithATakeEveryHandleDragsTheTakesOwnStem)
     processor.getDocument().setSetting (SettingId::bassStyle, BassStyle::Anchor);
     processor.getDocument().setSetting (SettingId::toplineMode, ToplineMode::Off);
     processor.prepareToPlay (48000.0, 512);
-    processor.toggleMidiRecording();
+    processor.getPlayer().toggleRecording();
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
-    processor.noteOnChordSlot (0);
+    processor.getPlayer().noteOnChordSlot (0);
     for (int i = 0; i < 200; ++i)
     {
         midi.clear();
         processor.processBlock (buffer, midi);
     }
-    processor.noteOffChordSlot (false);
+    processor.getPlayer().noteOffChordSlot (false);
     midi.clear();
     processor.processBlock (buffer, midi);
-    processor.toggleMidiRecording();
-    ASSERT_TRUE (processor.getRecorder().hasTake());
+    processor.getPlayer().toggleRecording();
+    ASSERT_TRUE (processor.getPlayer().getRecorder().hasTake());
 
     const auto chord = processor.getDocument().getEventsSnapshot()[0].notes;
     MidiDragHandleComponent bass (processor, StemType::Bass, "BASS", theme::stemBass, true);

@@ -66,7 +66,7 @@ TEST_F (EditorFixture, TheTimelineFillsTheMiddle)
 TEST_F (EditorFixture, ArmingWidensTheRecordButtonAndShiftsTheHeader)
 {
     click (button ("recordButton"));
-    EXPECT_EQ (processor.getRecorder().getState(), LiveRecorder::kArmed);
+    EXPECT_EQ (processor.getPlayer().getRecorder().getState(), LiveRecorder::kArmed);
     EXPECT_EQ (button ("recordButton").getButtonText(), "ARM");
     EXPECT_TRUE (button ("recordButton").getToggleState());
     EXPECT_EQ (control ("recordButton").getBounds(), juce::Rectangle<int> (166, 14, 64, 26));
@@ -74,7 +74,7 @@ TEST_F (EditorFixture, ArmingWidensTheRecordButtonAndShiftsTheHeader)
     EXPECT_EQ (control ("barsDownButton").getX(), 743 + 34);
 
     click (button ("recordButton"));  // disarm
-    EXPECT_EQ (processor.getRecorder().getState(), LiveRecorder::kIdle);
+    EXPECT_EQ (processor.getPlayer().getRecorder().getState(), LiveRecorder::kIdle);
     EXPECT_EQ (control ("recordButton").getBounds(), juce::Rectangle<int> (166, 12, 30, 30));
 }
 
@@ -150,7 +150,7 @@ TEST_F (EditorFixture, AStillWindowRepaintsNothingUntilSomethingItDrawsChanges)
         { "octave from elsewhere", [&] { processor.getDocument().setSetting (SettingId::octaveShift, 1); }, [&] { processor.getDocument().setSetting (SettingId::octaveShift, 0); } },
         { "length from elsewhere", [&] { processor.getDocument().setSetting (SettingId::lengthBars, 4); }, [&] { processor.getDocument().setSetting (SettingId::lengthBars, 8); } },
         { "energy arc", [&] { processor.getDocument().setSetting (SettingId::energyArc, EnergyArc::Flat); }, [&] { processor.getDocument().setSetting (SettingId::energyArc, EnergyArc::Pulse); } },
-        { "playback started", [&] { processor.setPlaying (true); }, [&] { processor.setPlaying (false); } },
+        { "playback started", [&] { processor.getPlayer().setPlaying (true); }, [&] { processor.getPlayer().setPlaying (false); } },
     };
     for (const auto& c : cases)
     {
@@ -164,14 +164,14 @@ TEST_F (EditorFixture, AStillWindowRepaintsNothingUntilSomethingItDrawsChanges)
 
     // A chord held from the computer keyboard lights its card and notes, and only those.
     editor->refreshFrame();
-    processor.noteOnChordSlot (0);
+    processor.getPlayer().noteOnChordSlot (0);
     const auto beforeHeld = editor->getFullRepaintCount();
     editor->refreshFrame();
     EXPECT_EQ (editor->getFullRepaintCount(), beforeHeld);
     const auto card = editor->getCardLayouts()[0].cardBounds.getSmallestIntegerContainer();
     EXPECT_TRUE (editor->getAreasRepaintedByLastTick().containsRectangle (card));
     EXPECT_FALSE (editor->getAreasRepaintedByLastTick().containsPoint (editor->getCardLayouts()[1].cardBounds.getCentre().toInt()));
-    processor.noteOffChordSlot (false);
+    processor.getPlayer().noteOffChordSlot (false);
 }
 
 TEST_F (EditorFixture, StateRestoredByTheHostShowsWithoutTouchingTheWindow)
@@ -333,9 +333,9 @@ TEST_F (EditorFixture, RepaintingOnlyWhatMovedShowsWhatAFullRepaintWould)
               playBlocks (4);
           },
           [&] { playBlocks (100); } },
-        { "playback stopped by the host", [&] { processor.setPlaying (true); }, [&] { processor.setPlaying (false); } },
-        { "a chord released from elsewhere", [&] { processor.noteOnChordSlot (2); playBlocks (2); },
-          [&] { processor.noteOffChordSlot (false); playBlocks (2); } },
+        { "playback stopped by the host", [&] { processor.getPlayer().setPlaying (true); }, [&] { processor.getPlayer().setPlaying (false); } },
+        { "a chord released from elsewhere", [&] { processor.getPlayer().noteOnChordSlot (2); playBlocks (2); },
+          [&] { processor.getPlayer().noteOffChordSlot (false); playBlocks (2); } },
     };
 
     for (const auto& c : cases)
@@ -366,7 +366,7 @@ TEST_F (EditorFixture, PlaybackRepaintsAStripNotTheWindow)
     useOneSlotPerBar (16);
     processor.prepareToPlay (48000.0, 400);
     juce::AudioBuffer<float> audio (2, 400);
-    processor.setPlaying (true);
+    processor.getPlayer().setPlaying (true);
     editor->refreshFrame();
 
     const auto fullRepaints = editor->getFullRepaintCount();

@@ -215,19 +215,19 @@ protected:
     void recordATake()
     {
         processor->prepareToPlay (48000.0, 512);
-        processor->toggleMidiRecording();
+        processor->getPlayer().toggleRecording();
         juce::AudioBuffer<float> audio (2, 512);
         juce::MidiBuffer midi;
-        processor->noteOnChordSlot (0);
+        processor->getPlayer().noteOnChordSlot (0);
         for (int block = 0; block < 200; ++block)
         {
             midi.clear();
             processor->processBlock (audio, midi);
         }
-        processor->noteOffChordSlot (false);
+        processor->getPlayer().noteOffChordSlot (false);
         processor->processBlock (audio, midi);
-        processor->toggleMidiRecording();
-        ASSERT_TRUE (processor->getRecorder().hasTake());
+        processor->getPlayer().toggleRecording();
+        ASSERT_TRUE (processor->getPlayer().getRecorder().hasTake());
     }
 
     /** In the open export dialog: goes to the folder, types the name and presses Save. */
@@ -274,20 +274,20 @@ TEST_F (EditorOnScreen, KeysPlayFromTheMomentTheWindowIsShownAndAfterItIsReopene
                 << "the keyboard focus is on " << describe (juce::Component::getCurrentlyFocusedComponent());
 
             pressKey (juce::KeyPress (juce::KeyPress::spaceKey));
-            EXPECT_TRUE (processor->isPlaying()) << "Space did not start playback";
+            EXPECT_TRUE (processor->getPlayer().isPlaying()) << "Space did not start playback";
             pressKey (juce::KeyPress (juce::KeyPress::spaceKey));
-            EXPECT_FALSE (processor->isPlaying()) << "Space did not stop playback";
+            EXPECT_FALSE (processor->getPlayer().isPlaying()) << "Space did not stop playback";
 
             pressKey (juce::KeyPress ('s', {}, 's'));
-            EXPECT_EQ (processor->getHeldSlot(), 1) << "the S key did not play the second chord";
-            processor->noteOffChordSlot (false);
+            EXPECT_EQ (processor->getPlayer().getHeldSlot(), 1) << "the S key did not play the second chord";
+            processor->getPlayer().noteOffChordSlot (false);
 
             // When a dialog closes, the window system may hand the focus back
             // to the window itself just as a key arrives.
             window->grabKeyboardFocus();
             pressKey (juce::KeyPress (juce::KeyPress::spaceKey));
-            EXPECT_TRUE (processor->isPlaying()) << "Space, with the focus on the window itself, did not start playback";
-            processor->setPlaying (false);
+            EXPECT_TRUE (processor->getPlayer().isPlaying()) << "Space, with the focus on the window itself, did not start playback";
+            processor->getPlayer().setPlaying (false);
 
             closeWindow();
         }
@@ -468,19 +468,19 @@ TEST_F (EditorOnScreen, ExportWritesWhatThereIsWhenTheDialogCloses)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        processor->getRecorder().clear();
+        processor->getPlayer().getRecorder().clear();
         if (c.takeWhenOpened)
             recordATake();
 
         editor->exportMidiWithDialog();
         ASSERT_NE (waitForModal<juce::FileChooserDialogBox>(), nullptr);
         c.whileOpen();
-        ASSERT_EQ (processor->getRecorder().hasTake(), c.takeExpected);
+        ASSERT_EQ (processor->getPlayer().getRecorder().hasTake(), c.takeExpected);
         const auto name = "export" + juce::String (++index);
         saveInExportDialog (exportFolder.get(), name);
         EXPECT_TRUE (waitUntilNoModalWindow());
 
-        const auto expectedNotes = c.takeExpected ? processor->getRecorder().getTakeNotesSnapshot().size()
+        const auto expectedNotes = c.takeExpected ? processor->getPlayer().getRecorder().getTakeNotesSnapshot().size()
                                                   : processor->getDocument().getPerformedNotesSnapshot().size();
         ASSERT_GT (expectedNotes, 0u);
         EXPECT_EQ (countNoteOnsIn (exportFolder.get().getChildFile (name + ".mid")), (int) expectedNotes);

@@ -200,7 +200,7 @@ TEST_F (SettingsMenuTest, InstallEntryOpensTheCardWhichTakesTheKeysFromTheEditor
 
     // Space would start playback; with the card up the editor leaves it alone.
     EXPECT_FALSE (editor->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
-    EXPECT_FALSE (processor.isPlaying());
+    EXPECT_FALSE (processor.getPlayer().isPlaying());
 }
 
 TEST_F (SettingsMenuTest, GearCarriesADotOnlyWhileAnUpdateIsKnownAndTheCardIsHidden)

@@ -156,11 +156,11 @@ TEST_F (Timeline, PressingACardPlaysItUntilReleaseAndAQuickTapRingsOn)
         const auto card = editor->getCardLayouts()[2].cardBounds;
         editor->pressAt (card.getCentre(), false);
         const auto pressedAt = juce::Time::getMillisecondCounter();
-        EXPECT_EQ (processor.getHeldSlot(), 2);
+        EXPECT_EQ (processor.getPlayer().getHeldSlot(), 2);
         noteOffsInNextBlock();
 
         editor->releaseAt (pressedAt + c.heldForMs);
-        EXPECT_EQ (processor.getHeldSlot(), -1);
+        EXPECT_EQ (processor.getPlayer().getHeldSlot(), -1);
         EXPECT_EQ (noteOffsInNextBlock() == 0, c.ringsOn) << c.heldForMs << " ms";
 
         for (int block = 0; block < 200; ++block)  // let any tail finish
@@ -179,7 +179,7 @@ TEST_F (Timeline, DraggingACardMovesTheChord)
     EXPECT_FALSE (editor->isCardDragActive()) << "closer than 10 px the chord just keeps sounding";
     editor->dragTo ({ cards[2].cardBounds.getCentreX() + 10.0f, cards[2].cardBounds.getCentreY() });
     EXPECT_TRUE (editor->isCardDragActive());
-    EXPECT_EQ (processor.getHeldSlot(), -1) << "lifting the card stops its chord";
+    EXPECT_EQ (processor.getPlayer().getHeldSlot(), -1) << "lifting the card stops its chord";
     EXPECT_EQ (editor->getDropInsertIndex(), 3);
     editor->releaseAt (juce::Time::getMillisecondCounter());
 
@@ -196,7 +196,7 @@ TEST_F (Timeline, ASingleChordNeverStartsACardDrag)
     editor->pressAt (card.getCentre(), false);
     editor->dragTo (card.getCentre().translated (60.0f, 0.0f));
     EXPECT_FALSE (editor->isCardDragActive());
-    EXPECT_EQ (processor.getHeldSlot(), 0);
+    EXPECT_EQ (processor.getPlayer().getHeldSlot(), 0);
     editor->releaseAt (juce::Time::getMillisecondCounter() + 1000);
 }
 
@@ -219,11 +219,11 @@ TEST_F (Timeline, CardIconsLockAndQueuePlayback)
     const auto layout = editor->getCardLayouts()[1];
     editor->pressAt (layout.lockIconBounds.getCentre(), false);
     EXPECT_TRUE (processor.getDocument().getEventsSnapshot()[1].locked);
-    EXPECT_EQ (processor.getHeldSlot(), -1) << "an icon click plays nothing";
+    EXPECT_EQ (processor.getPlayer().getHeldSlot(), -1) << "an icon click plays nothing";
 
     editor->pressAt (layout.playFromIconBounds.getCentre(), false);
-    EXPECT_TRUE (processor.isPlaying());
-    EXPECT_DOUBLE_EQ (processor.getDisplayBeat(), 4.0);
+    EXPECT_TRUE (processor.getPlayer().isPlaying());
+    EXPECT_DOUBLE_EQ (processor.getPlayer().getDisplayBeat(), 4.0);
 }
 
 TEST_F (Timeline, ClickingTheTrackCentresTheThumbThere)
@@ -260,9 +260,9 @@ TEST_F (Timeline, ChordKeysPlayTheirSlots)
 {
     useOneSlotPerBar (3);
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('a')));
-    EXPECT_EQ (processor.getHeldSlot(), 0);
+    EXPECT_EQ (processor.getPlayer().getHeldSlot(), 0);
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('S', juce::ModifierKeys::shiftModifier, 'S')));
-    EXPECT_EQ (processor.getHeldSlot(), 1);
+    EXPECT_EQ (processor.getPlayer().getHeldSlot(), 1);
     EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('f'))) << "only three chords";
     EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 'a')));
     EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 'a')));
@@ -272,12 +272,12 @@ TEST_F (Timeline, ChordKeysPlayTheirSlots)
 TEST_F (Timeline, SpaceTogglesPlaybackButShiftSpaceDoesNot)
 {
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
-    EXPECT_TRUE (processor.isPlaying());
+    EXPECT_TRUE (processor.getPlayer().isPlaying());
     EXPECT_TRUE (button ("playButton").getToggleState());
     EXPECT_FALSE (editor->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, ' ')));
-    EXPECT_TRUE (processor.isPlaying());
+    EXPECT_TRUE (processor.getPlayer().isPlaying());
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
-    EXPECT_FALSE (processor.isPlaying());
+    EXPECT_FALSE (processor.getPlayer().isPlaying());
 }
 
 //==============================================================================
@@ -321,7 +321,7 @@ TEST_F (Timeline, KeyCapLightsForACardHeldByTheMouseAsForItsKey)
 
     const auto idle = capColour();
     editor->pressAt (card.getCentre(), false);
-    ASSERT_EQ (processor.getHeldSlot(), 1);
+    ASSERT_EQ (processor.getPlayer().getHeldSlot(), 1);
     const auto held = capColour();
     editor->releaseAt (juce::Time::getMillisecondCounter() + 1000);
 
@@ -336,7 +336,7 @@ TEST_F (Timeline, TheWindowPaintsInEveryState)
     processor.getDocument().splitChordSlot (0);
     processor.getDocument().toggleSlotLock (3);
     processor.getDocument().setSetting (SettingId::energyArc, EnergyArc::Swell);
-    processor.setPlaying (true);
+    processor.getPlayer().setPlaying (true);
     editor->refreshSnapshots();
 
     const auto cards = editor->getCardLayouts();

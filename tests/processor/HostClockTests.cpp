@@ -95,9 +95,9 @@ INSTANTIATE_TEST_SUITE_P (Hosts, NotesUnderHostClocks,
 std::vector<KorvuTest::EmittedNote> playOwnClock (ProcessorHarness& harness, double seconds)
 {
     harness.processor.getDocument().setSetting (SettingId::bpm, 120.0);
-    harness.processor.setPlaying (true);
+    harness.processor.getPlayer().setPlaying (true);
     auto emitted = harness.runSeconds (seconds, 512);
-    harness.processor.setPlaying (false);
+    harness.processor.getPlayer().setPlaying (false);
     auto last = harness.run (512);
     emitted.insert (emitted.end(), last.begin(), last.end());
     return emitted;
@@ -156,7 +156,7 @@ TEST (MidiOutput, AChannelChangeWhilePlayingEndsNotesWhereTheyStarted)
     auto& processor = harness.processor;
     processor.getDocument().setSetting (SettingId::playStyle, PlayStyle::Sustained);
     processor.getDocument().setSetting (SettingId::bpm, 120.0);
-    processor.setPlaying (true);
+    processor.getPlayer().setPlaying (true);
 
     std::map<std::pair<int, int>, int> sounding;  // channel and pitch
     const auto apply = [&] (const std::vector<KorvuTest::EmittedNote>& notes)
@@ -167,7 +167,7 @@ TEST (MidiOutput, AChannelChangeWhilePlayingEndsNotesWhereTheyStarted)
     apply (harness.runSeconds (1.0));
     processor.getDocument().setStemChannel (StemType::All, 5);
     apply (harness.runSeconds (4.0));
-    processor.setPlaying (false);
+    processor.getPlayer().setPlaying (false);
     apply (harness.run (512));
 
     for (const auto& [key, on] : sounding)

@@ -114,7 +114,7 @@ std::vector<KorvuTest::EmittedNote> playWithAutomation (bool offline, bool messa
 {
     ProcessorHarness harness (48000.0, 512);
     harness.processor.setNonRealtime (offline);
-    harness.processor.setPlaying (true);
+    harness.processor.getPlayer().setPlaying (true);
 
     std::vector<KorvuTest::EmittedNote> all;
     for (int block = 0; block < 400; ++block)

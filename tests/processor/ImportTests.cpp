@@ -131,7 +131,7 @@ TEST (Import, TheLiveTakeBecomesTheProgression)
     KorvuTest::ProcessorHarness harness;
     auto& processor = harness.processor;
     processor.getDocument().setSetting (SettingId::bpm, 120.0);  // 24,000 samples a beat
-    processor.toggleMidiRecording();
+    processor.getPlayer().toggleRecording();
 
     // The same four chords played on the MIDI input, a bar (96,000 samples) each.
     const std::vector<std::vector<int>> played { { 48, 60, 64, 67 }, { 57, 60, 64, 69 }, { 53, 60, 65, 69 }, { 55, 59, 62, 65, 67 } };
@@ -148,8 +148,8 @@ TEST (Import, TheLiveTakeBecomesTheProgression)
             harness.run (4000);
         harness.run (4000, off);
     }
-    processor.toggleMidiRecording();
-    ASSERT_TRUE (processor.getRecorder().hasTake());
+    processor.getPlayer().toggleRecording();
+    ASSERT_TRUE (processor.getPlayer().getRecorder().hasTake());
 
     ASSERT_EQ (processor.takeToProgression(), AnalysisProblem::none);
     const auto events = processor.getDocument().getEventsSnapshot();

@@ -36,7 +36,7 @@ TEST (Playback, ScheduledNotesLandOnTheirExactSamples)
     ProcessorHarness harness (kRate);
     auto& processor = harness.processor;
     processor.getDocument().setSetting (SettingId::bpm, 120.0);
-    processor.setPlaying (true);
+    processor.getPlayer().setPlaying (true);
 
     // One pass of the 8-bar phrase: 32 beats at 120 bpm, in blocks of 1/64 beat.
     const auto emitted = harness.runSeconds (16.0, 375);
@@ -64,7 +64,7 @@ TEST (Playback, ANoteOffComesBeforeANoteOnAtTheSameSample)
     ProcessorHarness harness (kRate);
     // Strummed chords end a pitch on the very sample where the next chord strikes it again.
     harness.processor.getDocument().setSetting (SettingId::playStyle, PlayStyle::GuitarStrum);
-    harness.processor.setPlaying (true);
+    harness.processor.getPlayer().setPlaying (true);
     const auto emitted = harness.runSeconds (30.0, 480);
 
     std::map<std::pair<juce::int64, int>, std::vector<bool>> bySamplePitch;
@@ -94,7 +94,7 @@ TEST (Playback, TheLoopSilencesEverythingAtThePhraseEndAndStartsAgain)
     auto& processor = harness.processor;
     processor.getDocument().setSetting (SettingId::bpm, 120.0);
     processor.getDocument().setSetting (SettingId::lengthBars, 1);  // 4 beats = 96,000 samples
-    processor.setPlaying (true);
+    processor.getPlayer().setPlaying (true);
 
     // Every note of the loop ends before it restarts, so nothing is cut off.
     const auto emitted = harness.runSeconds (3.0, 375);
@@ -114,7 +114,7 @@ TEST (Playback, TheLoopSilencesEverythingAtThePhraseEndAndStartsAgain)
         sounding[(size_t) n.pitch] = n.isOn;
     }
     EXPECT_TRUE (restarted);
-    EXPECT_TRUE (processor.isPlaying());
+    EXPECT_TRUE (processor.getPlayer().isPlaying());
 }
 
 TEST (Playback, WithoutLoopingPlaybackStopsAtTheEndAndRewinds)
@@ -123,12 +123,12 @@ TEST (Playback, WithoutLoopingPlaybackStopsAtTheEndAndRewinds)
     auto& processor = harness.processor;
     processor.getDocument().setSetting (SettingId::bpm, 120.0);
     processor.getDocument().setSetting (SettingId::lengthBars, 1);
-    processor.setLooping (false);
-    processor.setPlaying (true);
+    processor.getPlayer().setLooping (false);
+    processor.getPlayer().setPlaying (true);
 
     const auto emitted = harness.runSeconds (3.0, 500);
-    EXPECT_FALSE (processor.isPlaying());
-    EXPECT_DOUBLE_EQ (processor.getDisplayBeat(), 0.0);
+    EXPECT_FALSE (processor.getPlayer().isPlaying());
+    EXPECT_DOUBLE_EQ (processor.getPlayer().getDisplayBeat(), 0.0);
 
     KorvuTest::SoundingNotes sounding;
     sounding.apply (emitted);
@@ -143,17 +143,17 @@ TEST (Jumps, TriggeringASlotWhilePlayingJumpsAtTheNextBeat)
     ProcessorHarness harness (kRate);
     auto& processor = harness.processor;
     processor.getDocument().setSetting (SettingId::bpm, 120.0);
-    processor.setPlaying (true);
+    processor.getPlayer().setPlaying (true);
 
     // 2.8 beats at 120 bpm is 67,200 samples.
     harness.runSeconds (67072.0 / kRate, 512);
     harness.run (128);
-    ASSERT_NEAR (processor.getDisplayBeat(), 2.8, 1e-9);
+    ASSERT_NEAR (processor.getPlayer().getDisplayBeat(), 2.8, 1e-9);
 
     const auto events = processor.getDocument().getEventsSnapshot();
     ASSERT_GT (events.size(), 3u);
-    processor.triggerPlayFromSlot (3);
-    EXPECT_EQ (processor.getPendingSlot(), 3);
+    processor.getPlayer().triggerPlayFromSlot (3);
+    EXPECT_EQ (processor.getPlayer().getPendingSlot(), 3);
 
     const juce::int64 blockStart = harness.clock;
     const auto emitted = harness.run (12000);  // half a beat
@@ -185,8 +185,8 @@ TEST (Jumps, TriggeringASlotWhilePlayingJumpsAtTheNextBeat)
     for (bool s : soundingAtBeat)
         EXPECT_FALSE (s);
 
-    EXPECT_NEAR (processor.getDisplayBeat(), target + 0.3, 1e-9);
-    EXPECT_EQ (processor.getPendingSlot(), -1);
+    EXPECT_NEAR (processor.getPlayer().getDisplayBeat(), target + 0.3, 1e-9);
+    EXPECT_EQ (processor.getPlayer().getPendingSlot(), -1);
 }
 
 TEST (Jumps, TriggeringASlotWhileStoppedStartsThere)
@@ -194,15 +194,15 @@ TEST (Jumps, TriggeringASlotWhileStoppedStartsThere)
     ProcessorHarness harness (kRate);
     auto& processor = harness.processor;
     const auto events = processor.getDocument().getEventsSnapshot();
-    processor.triggerPlayFromSlot (2);
-    EXPECT_TRUE (processor.isPlaying());
-    EXPECT_DOUBLE_EQ (processor.getDisplayBeat(), events[2].startBeat);
+    processor.getPlayer().triggerPlayFromSlot (2);
+    EXPECT_TRUE (processor.getPlayer().isPlaying());
+    EXPECT_DOUBLE_EQ (processor.getPlayer().getDisplayBeat(), events[2].startBeat);
 
-    processor.triggerPlayFromSlot (99);  // not a slot: nothing happens
-    EXPECT_DOUBLE_EQ (processor.getDisplayBeat(), events[2].startBeat);
+    processor.getPlayer().triggerPlayFromSlot (99);  // not a slot: nothing happens
+    EXPECT_DOUBLE_EQ (processor.getPlayer().getDisplayBeat(), events[2].startBeat);
 
     harness.run (256);
-    EXPECT_EQ (processor.getHighlightedSlot(), 2);
+    EXPECT_EQ (processor.getPlayer().getHighlightedSlot(), 2);
 }
 
 //==============================================================================
@@ -214,14 +214,14 @@ TEST (HostSync, FollowsTheHostPositionModuloThePhrase)
 
     host.setPlaying (37.5, 120.0);
     harness.run (480);
-    EXPECT_TRUE (harness.processor.isPlaying());
-    EXPECT_NEAR (harness.processor.getDisplayBeat(), 5.5 + 480 * beatsPerSample (120.0), 1e-9);
+    EXPECT_TRUE (harness.processor.getPlayer().isPlaying());
+    EXPECT_NEAR (harness.processor.getPlayer().getDisplayBeat(), 5.5 + 480 * beatsPerSample (120.0), 1e-9);
     harness.processor.followHostChanges();  // the message thread's timer
     EXPECT_DOUBLE_EQ (harness.processor.getDocument().settings().getBpm(), 120.0);
 
     host.setPlaying (-1.0, 120.0);  // pre-roll
     harness.run (480);
-    EXPECT_NEAR (harness.processor.getDisplayBeat(), 31.0 + 480 * beatsPerSample (120.0), 1e-9);
+    EXPECT_NEAR (harness.processor.getPlayer().getDisplayBeat(), 31.0 + 480 * beatsPerSample (120.0), 1e-9);
 }
 
 TEST (HostSync, TakesOnlyTemposFromTwentyTo999)
@@ -247,10 +247,10 @@ TEST (HostSync, HostStopEndsOnlyAHostStartedPlayback)
     processor.setPlayHead (&host);
 
     host.setStopped (92.0);
-    processor.setPlaying (true);
+    processor.getPlayer().setPlaying (true);
     harness.run (512);
-    EXPECT_TRUE (processor.isPlaying()) << "the user started it; a stopped host leaves it alone";
-    processor.setPlaying (false);
+    EXPECT_TRUE (processor.getPlayer().isPlaying()) << "the user started it; a stopped host leaves it alone";
+    processor.getPlayer().setPlaying (false);
 
     KorvuTest::SoundingNotes sounding;
     double ppq = 0.0;
@@ -259,12 +259,12 @@ TEST (HostSync, HostStopEndsOnlyAHostStartedPlayback)
         host.setPlaying (ppq, 92.0);
         sounding.apply (harness.run (512));
     }
-    EXPECT_TRUE (processor.isPlaying());
+    EXPECT_TRUE (processor.getPlayer().isPlaying());
     EXPECT_GT (sounding.count(), 0);
 
     host.setStopped (92.0);
     sounding.apply (harness.run (512));
-    EXPECT_FALSE (processor.isPlaying());
+    EXPECT_FALSE (processor.getPlayer().isPlaying());
     EXPECT_EQ (sounding.count(), 0);
 }
 
@@ -282,14 +282,14 @@ TEST (HostSync, TurningSyncOffStopsAHostDrivenPlayback)
     }
 
     processor.getDocument().setSetting (SettingId::hostSync, false);
-    EXPECT_FALSE (processor.isPlaying());
-    EXPECT_EQ (processor.getHighlightedSlot(), -1);
+    EXPECT_FALSE (processor.getPlayer().isPlaying());
+    EXPECT_EQ (processor.getPlayer().getHighlightedSlot(), -1);
 
     KorvuTest::SoundingNotes sounding;
     sounding.apply (harness.run (512));
     EXPECT_EQ (sounding.count(), 0);
     harness.run (512);
-    EXPECT_FALSE (processor.isPlaying()) << "with sync off the host transport is ignored";
+    EXPECT_FALSE (processor.getPlayer().isPlaying()) << "with sync off the host transport is ignored";
 }
 
 TEST (HostSync, DerivesThePositionFromSamplesWhenTheHostGivesNoPpq)
@@ -304,8 +304,8 @@ TEST (HostSync, DerivesThePositionFromSamplesWhenTheHostGivesNoPpq)
     info.setTimeInSamples (48000 * 3);  // 3 s at 120 bpm = beat 6
     host.position = info;
     harness.run (480);
-    EXPECT_TRUE (harness.processor.isPlaying());
-    EXPECT_NEAR (harness.processor.getDisplayBeat(), 6.0 + 480 * beatsPerSample (120.0), 1e-9);
+    EXPECT_TRUE (harness.processor.getPlayer().isPlaying());
+    EXPECT_NEAR (harness.processor.getPlayer().getDisplayBeat(), 6.0 + 480 * beatsPerSample (120.0), 1e-9);
 }
 
 TEST (HostSync, BlocksWithoutAPositionContinueOnTheOwnClock)
@@ -319,8 +319,8 @@ TEST (HostSync, BlocksWithoutAPositionContinueOnTheOwnClock)
     host.position = {};
     harness.run (480);
     harness.run (480);
-    EXPECT_TRUE (harness.processor.isPlaying());
-    EXPECT_NEAR (harness.processor.getDisplayBeat(), 8.0 + 3 * 480 * beatsPerSample (120.0), 1e-9);
+    EXPECT_TRUE (harness.processor.getPlayer().isPlaying());
+    EXPECT_NEAR (harness.processor.getPlayer().getDisplayBeat(), 8.0 + 3 * 480 * beatsPerSample (120.0), 1e-9);
 }
 
 TEST (HostSync, AHostJumpBackSilencesWhatWasSounding)
@@ -361,7 +361,7 @@ TEST (HostSync, TheStandaloneAppIgnoresTheHostTransport)
     harness.processor.setPlayHead (&host);
     host.setPlaying (12.0, 150.0);
     harness.run (512);
-    EXPECT_FALSE (harness.processor.isPlaying());
+    EXPECT_FALSE (harness.processor.getPlayer().isPlaying());
     EXPECT_DOUBLE_EQ (harness.processor.getDocument().settings().getBpm(), 92.0);
 }
 
@@ -379,8 +379,8 @@ TEST (HeldChords, AHeldSlotLoopsItsOwnPerformanceAndATapRingsOn)
     const double loopBeats = std::max (events[(size_t) slot].lengthBeats, 0.5);
     const auto loopSamples = (juce::int64) std::llround (loopBeats / beatsPerSample (120.0));
 
-    processor.noteOnChordSlot (slot);
-    EXPECT_EQ (processor.getHeldSlot(), slot);
+    processor.getPlayer().noteOnChordSlot (slot);
+    EXPECT_EQ (processor.getPlayer().getHeldSlot(), slot);
     const auto emitted = harness.runSeconds (2.2 * (double) loopSamples / kRate, 256);
 
     std::set<int> slotPitches;
@@ -405,16 +405,16 @@ TEST (HeldChords, AHeldSlotLoopsItsOwnPerformanceAndATapRingsOn)
     EXPECT_EQ (firstPass, secondPass);
 
     // A short tap lets the loop ring for 0.85 s, then stops it.
-    processor.noteOffChordSlot (true);
-    EXPECT_EQ (processor.getHeldSlot(), -1);
+    processor.getPlayer().noteOffChordSlot (true);
+    EXPECT_EQ (processor.getPlayer().getHeldSlot(), -1);
     KorvuTest::SoundingNotes sounding;
     sounding.apply (emitted);
     const auto tail = harness.runSeconds (0.8, 256);
     sounding.apply (tail);
-    EXPECT_GE (processor.getHeldSlotBeat(), 0.0) << "still looping during the tap's tail";
+    EXPECT_GE (processor.getPlayer().getHeldSlotBeat(), 0.0) << "still looping during the tap's tail";
     sounding.apply (harness.runSeconds (0.2, 256));
     EXPECT_EQ (sounding.count(), 0);
-    EXPECT_DOUBLE_EQ (processor.getHeldSlotBeat(), -1.0);
+    EXPECT_DOUBLE_EQ (processor.getPlayer().getHeldSlotBeat(), -1.0);
     EXPECT_TRUE (onlyOns (harness.runSeconds (0.5)).empty());
 }
 
@@ -427,7 +427,7 @@ TEST (HeldChords, AStaticChordIsAuditionedWithItsStrumOffsets)
     ASSERT_TRUE (processor.getDocument().settings().isStaticSustainedPerformance());
 
     const auto chord = processor.getDocument().getEventsSnapshot()[0].notes;
-    processor.noteOnChordSlot (0);
+    processor.getPlayer().noteOnChordSlot (0);
     const auto emitted = harness.run (4096);
     const auto ons = onlyOns (emitted);
     ASSERT_EQ (ons.size(), chord.size());
@@ -444,7 +444,7 @@ TEST (HeldChords, AStaticChordIsAuditionedWithItsStrumOffsets)
     sounding.apply (emitted);
     sounding.apply (harness.runSeconds (2.0));
     EXPECT_EQ (sounding.count(), (int) chord.size());
-    processor.noteOffChordSlot (false);
+    processor.getPlayer().noteOffChordSlot (false);
     sounding.apply (harness.run (512));
     EXPECT_EQ (sounding.count(), 0);
 }
@@ -457,7 +457,7 @@ TEST (HeldChords, AShortTapRingsForAboutTwoThirdsOfASecond)
     processor.getDocument().setSetting (SettingId::octaveShift, 1);
 
     const auto chord = processor.getDocument().getEventsSnapshot()[2].notes;
-    processor.noteOnChordSlot (2);
+    processor.getPlayer().noteOnChordSlot (2);
     const auto first = harness.run (512);
     const auto ons = onlyOns (first);
     ASSERT_EQ (ons.size(), chord.size());
@@ -466,7 +466,7 @@ TEST (HeldChords, AShortTapRingsForAboutTwoThirdsOfASecond)
         EXPECT_EQ (ons[i].pitch, chord[i].pitch + 12);
     }
 
-    processor.noteOffChordSlot (true);
+    processor.getPlayer().noteOffChordSlot (true);
     KorvuTest::SoundingNotes sounding;
     sounding.apply (first);
     sounding.apply (harness.runSeconds (0.6, 512));
@@ -483,8 +483,8 @@ TEST (HostSync, PlayFromASlotQueuesNothingWhileTheHostDrives)
     host.setPlaying (4.0, 120.0);
     harness.run (512);
 
-    harness.processor.triggerPlayFromSlot (3);
-    EXPECT_EQ (harness.processor.getPendingSlot(), -1) << "a queued card would pulse forever";
+    harness.processor.getPlayer().triggerPlayFromSlot (3);
+    EXPECT_EQ (harness.processor.getPlayer().getPendingSlot(), -1) << "a queued card would pulse forever";
 }
 
 TEST (Audition, AnEditedChordSoundsInTheOctaveThePhrasePlaysIt)

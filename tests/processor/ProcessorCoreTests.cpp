@@ -34,9 +34,9 @@ TEST (ProcessorConstruction, OpensWithTheDefaultStateAndFirstPhrase)
     EXPECT_EQ (processor.getDocument().settings().getPlayStyle(), PlayStyle::BrokenRoll);
     EXPECT_EQ (processor.getDocument().settings().getToplineMode(), ToplineMode::Sparse);
     EXPECT_EQ (processor.getDocument().settings().getEnergyArc(), EnergyArc::Pulse);
-    EXPECT_TRUE (processor.isLooping());
+    EXPECT_TRUE (processor.getPlayer().isLooping());
     EXPECT_TRUE (processor.getDocument().settings().isHostSyncEnabled());
-    EXPECT_FALSE (processor.isPlaying());
+    EXPECT_FALSE (processor.getPlayer().isPlaying());
     EXPECT_EQ (processor.getDocument().getHistoryPosition().oneBased, 1);
     EXPECT_EQ (processor.getDocument().getHistoryPosition().count, 1);
     EXPECT_EQ (processor.getProgramName (0), "Default");

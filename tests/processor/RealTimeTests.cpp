@@ -20,7 +20,7 @@ TEST (RealTime, ProcessBlockNeverAllocates)
     processor.getDocument().setSetting (SettingId::bassStyle, BassStyle::Pulse);
 
     // Warm up once: the first blocks may start voices and fill the echo.
-    processor.setPlaying (true);
+    processor.getPlayer().setPlaying (true);
     harness.runSeconds (0.5, 512);
 
     long allocations = 0;
@@ -38,22 +38,22 @@ TEST (RealTime, ProcessBlockNeverAllocates)
         }
     };
 
-    processor.toggleMidiRecording();     // recording what plays, all the way through
+    processor.getPlayer().toggleRecording();     // recording what plays, all the way through
     countBlocks (400, 512);              // playing the phrase, through loop wraps
-    processor.triggerPlayFromSlot (3);   // a jump
+    processor.getPlayer().triggerPlayFromSlot (3);   // a jump
     countBlocks (50, 2048);
-    processor.noteOnChordSlot (2);       // a held slot loop
+    processor.getPlayer().noteOnChordSlot (2);       // a held slot loop
     countBlocks (100, 256);
-    processor.noteOffChordSlot (true);
+    processor.getPlayer().noteOffChordSlot (true);
     countBlocks (200, 256);
     // Slots played from a keyboard, with other notes passing through.
     countBlocks (20, 512, { { juce::MidiMessage::noteOn (1, 38, (juce::uint8) 90), 10 }, { juce::MidiMessage::noteOn (1, 72, (juce::uint8) 90), 20 },
                             { juce::MidiMessage::noteOn (1, 40, (juce::uint8) 60), 200 }, { juce::MidiMessage::noteOff (1, 40), 400 },
                             { juce::MidiMessage::noteOff (1, 38), 500 }, { juce::MidiMessage::noteOff (1, 72), 501 } });
     KorvuTest::useStaticSustainedPerformance (processor);
-    processor.noteOnChordSlot (1);       // an audition
+    processor.getPlayer().noteOnChordSlot (1);       // an audition
     countBlocks (50, 512);
-    processor.noteOffChordSlot (false);
+    processor.getPlayer().noteOffChordSlot (false);
     processor.setPlayHead (&host);       // the host drives, jumps and stops
     host.setPlaying (17.0, 133.0);
     countBlocks (30, 512);
@@ -64,10 +64,10 @@ TEST (RealTime, ProcessBlockNeverAllocates)
     host.setStopped (133.0);
     countBlocks (10, 512);
     processor.getDocument().setSetting (SettingId::preset, InstrumentPreset::BowedStrings);
-    processor.setPlaying (true);
+    processor.getPlayer().setPlaying (true);
     countBlocks (100, 1);
-    processor.toggleMidiRecording();
-    EXPECT_TRUE (processor.getRecorder().hasTake());
+    processor.getPlayer().toggleRecording();
+    EXPECT_TRUE (processor.getPlayer().getRecorder().hasTake());
 
     EXPECT_EQ (allocations, 0);
 }
@@ -78,7 +78,7 @@ TEST (RealTime, AutomatingEveryParameterOnTheAudioThreadNeverAllocates)
 {
     ProcessorHarness harness (48000.0, 512);
     auto& processor = harness.processor;
-    processor.setPlaying (true);
+    processor.getPlayer().setPlaying (true);
     harness.runSeconds (0.5, 512);
     const auto events = processor.getDocument().getEventsSnapshot();
     const auto notes = processor.getDocument().getPerformedNotesSnapshot();

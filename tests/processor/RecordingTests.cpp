@@ -19,19 +19,19 @@ TEST (Recording, TheFirstIncomingNoteStartsTheTake)
     auto& processor = harness.processor;
     processor.getDocument().setSetting (SettingId::bpm, 120.0);  // 24,000 samples per beat
 
-    processor.toggleMidiRecording();
-    EXPECT_EQ (processor.getRecorder().getState(), LiveRecorder::kArmed);
+    processor.getPlayer().toggleRecording();
+    EXPECT_EQ (processor.getPlayer().getRecorder().getState(), LiveRecorder::kArmed);
     harness.run (512);
-    EXPECT_EQ (processor.getRecorder().getRecordedBeats(), 0.0) << "armed: the clock waits";
+    EXPECT_EQ (processor.getPlayer().getRecorder().getRecordedBeats(), 0.0) << "armed: the clock waits";
 
     harness.run (512, { { juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 256 } });
-    EXPECT_EQ (processor.getRecorder().getState(), LiveRecorder::kActive);
-    EXPECT_DOUBLE_EQ (processor.getRecorder().getRecordedBeats(), 256.0 / 24000.0) << "the clock counts from the note";
+    EXPECT_EQ (processor.getPlayer().getRecorder().getState(), LiveRecorder::kActive);
+    EXPECT_DOUBLE_EQ (processor.getPlayer().getRecorder().getRecordedBeats(), 256.0 / 24000.0) << "the clock counts from the note";
 
     harness.run (4800, { { juce::MidiMessage::noteOff (1, 64), 2400 } });
-    processor.toggleMidiRecording();
+    processor.getPlayer().toggleRecording();
 
-    const auto take = processor.getRecorder().getTakeNotesSnapshot();
+    const auto take = processor.getPlayer().getRecorder().getTakeNotesSnapshot();
     ASSERT_EQ (take.size(), 1u);
     EXPECT_EQ (take[0].pitch, 64);
     EXPECT_EQ (take[0].velocity, 90);
@@ -39,8 +39,8 @@ TEST (Recording, TheFirstIncomingNoteStartsTheTake)
     EXPECT_DOUBLE_EQ (take[0].lengthBeats, (256.0 + 2400.0) / 24000.0);
     EXPECT_EQ (take[0].stem, StemType::Chords);
     EXPECT_EQ (take[0].slotIndex, 0);
-    EXPECT_TRUE (processor.getRecorder().hasTake());
-    EXPECT_EQ (processor.getRecorder().getState(), LiveRecorder::kIdle);
+    EXPECT_TRUE (processor.getPlayer().getRecorder().hasTake());
+    EXPECT_EQ (processor.getPlayer().getRecorder().getState(), LiveRecorder::kIdle);
 }
 
 TEST (Recording, AnAuditionedChordKeepsItsStrum)
@@ -50,16 +50,16 @@ TEST (Recording, AnAuditionedChordKeepsItsStrum)
     KorvuTest::useStaticSustainedPerformance (processor);
     processor.getDocument().setSetting (SettingId::bpm, 120.0);
 
-    processor.toggleMidiRecording();
+    processor.getPlayer().toggleRecording();
     harness.run (512);
     const auto chord = processor.getDocument().getEventsSnapshot()[1].notes;
-    processor.noteOnChordSlot (1);
+    processor.getPlayer().noteOnChordSlot (1);
     harness.run (4096);
-    processor.noteOffChordSlot (false);
+    processor.getPlayer().noteOffChordSlot (false);
     harness.run (512);
-    processor.toggleMidiRecording();
+    processor.getPlayer().toggleRecording();
 
-    const auto take = processor.getRecorder().getTakeNotesSnapshot();
+    const auto take = processor.getPlayer().getRecorder().getTakeNotesSnapshot();
     ASSERT_EQ (take.size(), chord.size());
     for (size_t i = 0; i < chord.size(); ++i)
     {
@@ -74,12 +74,12 @@ TEST (Recording, StartingThePhraseStartsTheTake)
 {
     ProcessorHarness harness (kRate);
     auto& processor = harness.processor;
-    processor.toggleMidiRecording();
-    processor.setPlaying (true);
+    processor.getPlayer().toggleRecording();
+    processor.getPlayer().setPlaying (true);
     harness.runSeconds (2.0);
-    processor.toggleMidiRecording();
+    processor.getPlayer().toggleRecording();
 
-    const auto take = processor.getRecorder().getTakeNotesSnapshot();
+    const auto take = processor.getPlayer().getRecorder().getTakeNotesSnapshot();
     ASSERT_FALSE (take.empty());
     EXPECT_EQ (take.front().startBeat, 0.0);
     for (size_t i = 1; i < take.size(); ++i)
@@ -89,10 +89,10 @@ TEST (Recording, StartingThePhraseStartsTheTake)
 TEST (Recording, ToggledWhilePlayingItRecordsAtOnce)
 {
     ProcessorHarness harness (kRate);
-    harness.processor.setPlaying (true);
+    harness.processor.getPlayer().setPlaying (true);
     harness.run (512);
-    harness.processor.toggleMidiRecording();
-    EXPECT_EQ (harness.processor.getRecorder().getState(), LiveRecorder::kActive);
+    harness.processor.getPlayer().toggleRecording();
+    EXPECT_EQ (harness.processor.getPlayer().getRecorder().getState(), LiveRecorder::kActive);
 }
 
 TEST (Recording, ARestruckPitchEndsWhereTheNextBegins)
@@ -100,15 +100,15 @@ TEST (Recording, ARestruckPitchEndsWhereTheNextBegins)
     ProcessorHarness harness (kRate);
     auto& processor = harness.processor;
     processor.getDocument().setSetting (SettingId::bpm, 120.0);
-    processor.toggleMidiRecording();
+    processor.getPlayer().toggleRecording();
     harness.run (4800, { { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 80), 0 },
                                    { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 70), 2400 },
                                    { juce::MidiMessage::noteOn (1, 62, (juce::uint8) 70), 3000 },
                                    { juce::MidiMessage::noteOn (1, 62, (juce::uint8) 71), 3000 } });
     harness.run (4800, {});
-    processor.toggleMidiRecording();
+    processor.getPlayer().toggleRecording();
 
-    const auto take = processor.getRecorder().getTakeNotesSnapshot();
+    const auto take = processor.getPlayer().getRecorder().getTakeNotesSnapshot();
     ASSERT_EQ (take.size(), 4u);
     EXPECT_DOUBLE_EQ (take[0].lengthBeats, 0.1);  // 2,400 samples
     EXPECT_DOUBLE_EQ (take[1].startBeat, 0.1);
@@ -120,25 +120,25 @@ TEST (Recording, StoppingEndsHeldNotesAtTheTakeEnd)
     ProcessorHarness harness (kRate);
     auto& processor = harness.processor;
     processor.getDocument().setSetting (SettingId::bpm, 120.0);
-    processor.toggleMidiRecording();
+    processor.getPlayer().toggleRecording();
     harness.run (24000, { { juce::MidiMessage::noteOn (1, 65, (juce::uint8) 100), 0 } });
     harness.run (24000, {});
-    processor.toggleMidiRecording();
+    processor.getPlayer().toggleRecording();
 
-    auto take = processor.getRecorder().getTakeNotesSnapshot();
+    auto take = processor.getPlayer().getRecorder().getTakeNotesSnapshot();
     ASSERT_EQ (take.size(), 1u);
     EXPECT_DOUBLE_EQ (take[0].lengthBeats, 2.0);
-    EXPECT_DOUBLE_EQ (processor.getRecorder().getRecordedBeats(), 2.0);
-    EXPECT_EQ (processor.getRecorder().getTakeBars(), 1);
+    EXPECT_DOUBLE_EQ (processor.getPlayer().getRecorder().getRecordedBeats(), 2.0);
+    EXPECT_EQ (processor.getPlayer().getRecorder().getTakeBars(), 1);
 
     // A take stopped very early still lasts a quarter beat.
-    processor.toggleMidiRecording();
+    processor.getPlayer().toggleRecording();
     harness.run (480, { { juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100), 0 } });
-    processor.toggleMidiRecording();
-    take = processor.getRecorder().getTakeNotesSnapshot();
+    processor.getPlayer().toggleRecording();
+    take = processor.getPlayer().getRecorder().getTakeNotesSnapshot();
     ASSERT_EQ (take.size(), 1u);
     EXPECT_DOUBLE_EQ (take[0].lengthBeats, 0.25);
-    EXPECT_DOUBLE_EQ (processor.getRecorder().getRecordedBeats(), 0.25);
+    EXPECT_DOUBLE_EQ (processor.getPlayer().getRecorder().getRecordedBeats(), 0.25);
 }
 
 TEST (Recording, TakeLengthInWholeBars)
@@ -146,50 +146,50 @@ TEST (Recording, TakeLengthInWholeBars)
     ProcessorHarness harness (kRate);
     auto& processor = harness.processor;
     processor.getDocument().setSetting (SettingId::bpm, 120.0);
-    EXPECT_EQ (processor.getRecorder().getTakeBars(), 1) << "no take";
+    EXPECT_EQ (processor.getPlayer().getRecorder().getTakeBars(), 1) << "no take";
 
-    processor.toggleMidiRecording();
+    processor.getPlayer().toggleRecording();
     harness.run (1000, { { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0 } });
     harness.runSeconds ((9.2 * 24000.0 - 1000.0) / kRate, 200);
-    processor.toggleMidiRecording();
-    EXPECT_NEAR (processor.getRecorder().getRecordedBeats(), 9.2, 0.01);
-    EXPECT_EQ (processor.getRecorder().getTakeBars(), 3);
+    processor.getPlayer().toggleRecording();
+    EXPECT_NEAR (processor.getPlayer().getRecorder().getRecordedBeats(), 9.2, 0.01);
+    EXPECT_EQ (processor.getPlayer().getRecorder().getTakeBars(), 3);
 }
 
 TEST (Recording, DisarmingAndClearingLeaveNoTake)
 {
     ProcessorHarness harness (kRate);
     auto& processor = harness.processor;
-    processor.toggleMidiRecording();
-    processor.toggleMidiRecording();
-    EXPECT_EQ (processor.getRecorder().getState(), LiveRecorder::kIdle);
-    EXPECT_FALSE (processor.getRecorder().hasTake());
+    processor.getPlayer().toggleRecording();
+    processor.getPlayer().toggleRecording();
+    EXPECT_EQ (processor.getPlayer().getRecorder().getState(), LiveRecorder::kIdle);
+    EXPECT_FALSE (processor.getPlayer().getRecorder().hasTake());
 
-    processor.toggleMidiRecording();
+    processor.getPlayer().toggleRecording();
     harness.run (512, { { juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0 } });
-    processor.toggleMidiRecording();
-    ASSERT_TRUE (processor.getRecorder().hasTake());
-    processor.getRecorder().clear();
-    EXPECT_FALSE (processor.getRecorder().hasTake());
-    EXPECT_TRUE (processor.getRecorder().getTakeNotesSnapshot().empty());
+    processor.getPlayer().toggleRecording();
+    ASSERT_TRUE (processor.getPlayer().getRecorder().hasTake());
+    processor.getPlayer().getRecorder().clear();
+    EXPECT_FALSE (processor.getPlayer().getRecorder().hasTake());
+    EXPECT_TRUE (processor.getPlayer().getRecorder().getTakeNotesSnapshot().empty());
 
     // Arming again and disarming before a note keeps no take either.
-    processor.toggleMidiRecording();
+    processor.getPlayer().toggleRecording();
     harness.run (512);
-    processor.toggleMidiRecording();
-    EXPECT_FALSE (processor.getRecorder().hasTake());
-    EXPECT_EQ (processor.getRecorder().getRecordedBeats(), 0.0);
+    processor.getPlayer().toggleRecording();
+    EXPECT_FALSE (processor.getPlayer().getRecorder().hasTake());
+    EXPECT_EQ (processor.getPlayer().getRecorder().getRecordedBeats(), 0.0);
 }
 
 TEST (Recording, AFullTakeStopsAndSaysSoInsteadOfDroppingNotes)
 {
     ProcessorHarness harness (kRate);
     auto& processor = harness.processor;
-    processor.toggleMidiRecording();
+    processor.getPlayer().toggleRecording();
 
     // Two hundred short notes a block, until the take's room runs out.
     int played = 0;
-    for (int block = 0; block < 400 && processor.getRecorder().getState() != LiveRecorder::kFull; ++block)
+    for (int block = 0; block < 400 && processor.getPlayer().getRecorder().getState() != LiveRecorder::kFull; ++block)
     {
         std::vector<std::pair<juce::MidiMessage, int>> input;
         for (int i = 0; i < 200; ++i, ++played)
@@ -199,16 +199,16 @@ TEST (Recording, AFullTakeStopsAndSaysSoInsteadOfDroppingNotes)
         }
         harness.run (512, input);
     }
-    ASSERT_EQ (processor.getRecorder().getState(), LiveRecorder::kFull);
+    ASSERT_EQ (processor.getPlayer().getRecorder().getState(), LiveRecorder::kFull);
     EXPECT_GT (played, (int) LiveRecorder::kMaxNotes);
 
     // The clock stopped with the take; the user's press keeps what it holds.
-    const double beats = processor.getRecorder().getRecordedBeats();
+    const double beats = processor.getPlayer().getRecorder().getRecordedBeats();
     harness.run (4800);
-    EXPECT_EQ (processor.getRecorder().getRecordedBeats(), beats);
-    processor.toggleMidiRecording();
-    EXPECT_EQ (processor.getRecorder().getState(), LiveRecorder::kIdle);
-    EXPECT_EQ (processor.getRecorder().getTakeNotesSnapshot().size(), LiveRecorder::kMaxNotes);
+    EXPECT_EQ (processor.getPlayer().getRecorder().getRecordedBeats(), beats);
+    processor.getPlayer().toggleRecording();
+    EXPECT_EQ (processor.getPlayer().getRecorder().getState(), LiveRecorder::kIdle);
+    EXPECT_EQ (processor.getPlayer().getRecorder().getTakeNotesSnapshot().size(), LiveRecorder::kMaxNotes);
 }
 
 // The button decides on what the recorder is doing when it acts: pressed as
@@ -228,7 +228,7 @@ TEST (Recording, AButtonPressAsTheFirstNoteArrivesNeverLeavesAHiddenTake)
     Clock::duration blockTime {};
     {
         ProcessorHarness harness (kRate, 512);
-        harness.processor.toggleMidiRecording();
+        harness.processor.getPlayer().toggleRecording();
         const auto start = Clock::now();
         firstNote (harness);
         blockTime = Clock::now() - start;
@@ -240,7 +240,7 @@ TEST (Recording, AButtonPressAsTheFirstNoteArrivesNeverLeavesAHiddenTake)
     {
         ProcessorHarness harness (kRate, 512);
         auto& processor = harness.processor;
-        processor.toggleMidiRecording();
+        processor.getPlayer().toggleRecording();
 
         std::atomic<bool> ready { false }, go { false };
         std::thread audio ([&]
@@ -253,13 +253,13 @@ TEST (Recording, AButtonPressAsTheFirstNoteArrivesNeverLeavesAHiddenTake)
         const auto pressAt = Clock::now() + blockTime * 3 * (trial % 100) / 200;
         go.store (true);
         while (Clock::now() < pressAt) {}
-        processor.toggleMidiRecording();
+        processor.getPlayer().toggleRecording();
         audio.join();
 
-        EXPECT_EQ (processor.getRecorder().getState(), LiveRecorder::kIdle);
-        const auto take = processor.getRecorder().getTakeNotesSnapshot();
-        ASSERT_EQ (processor.getRecorder().hasTake(), ! take.empty()) << "trial " << trial;
-        (processor.getRecorder().hasTake() ? kept : disarmed)++;
+        EXPECT_EQ (processor.getPlayer().getRecorder().getState(), LiveRecorder::kIdle);
+        const auto take = processor.getPlayer().getRecorder().getTakeNotesSnapshot();
+        ASSERT_EQ (processor.getPlayer().getRecorder().hasTake(), ! take.empty()) << "trial " << trial;
+        (processor.getPlayer().getRecorder().hasTake() ? kept : disarmed)++;
     }
     // Both orders happen, or the test did not reach the moment it is about.
     EXPECT_GT (kept, 0) << disarmed << " presses all came before the note";

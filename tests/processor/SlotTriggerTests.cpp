@@ -61,7 +61,7 @@ void prepare (KorvuAudioProcessor& processor, const Performance& performance)
 {
     if (performance.staticChord)
         KorvuTest::useStaticSustainedPerformance (processor);
-    processor.setPlaying (performance.playing);
+    processor.getPlayer().setPlaying (performance.playing);
 }
 } // namespace
 
@@ -75,18 +75,18 @@ TEST (SlotTriggers, ANoteInTheRangePlaysItsSlotAsHoldingTheCardDoes)
         prepare (byNote.processor, performance);
 
         // The card is held from the block's first sample; the note arrives there at full velocity.
-        byCard.processor.noteOnChordSlot (2);
+        byCard.processor.getPlayer().noteOnChordSlot (2);
         const auto cardNotes = runBlocks (byCard, 40);
         const auto triggerNotes = runBlocks (byNote, 40, { { triggerOn (2), 0 } });
-        EXPECT_EQ (byNote.processor.getHeldSlot(), 2);
+        EXPECT_EQ (byNote.processor.getPlayer().getHeldSlot(), 2);
         // The preview synth plays the very buffer the output carries, so
         // neither of them may see the trigger note itself.
         EXPECT_EQ (sorted (triggerNotes), sorted (cardNotes));
 
-        byCard.processor.noteOffChordSlot (false);
+        byCard.processor.getPlayer().noteOffChordSlot (false);
         const auto cardRelease = runBlocks (byCard, 4);
         const auto noteRelease = runBlocks (byNote, 4, { { triggerOff (2), 0 } });
-        EXPECT_EQ (byNote.processor.getHeldSlot(), -1);
+        EXPECT_EQ (byNote.processor.getPlayer().getHeldSlot(), -1);
         EXPECT_EQ (sorted (noteRelease), sorted (cardRelease));
     }
 }
@@ -133,7 +133,7 @@ TEST (SlotTriggers, OtherNotesPassAndTheRangeCanBeMovedOrTurnedOff)
         });
         const bool inRange = SlotTriggerRange::slotForNote (c.choice, c.note) >= 0;
         EXPECT_EQ (passed, ! inRange) << "a trigger is consumed; every other note passes as it came";
-        EXPECT_EQ (harness.processor.getHeldSlot() >= 0, c.playsASlot);
+        EXPECT_EQ (harness.processor.getPlayer().getHeldSlot() >= 0, c.playsASlot);
     }
 }
 
@@ -161,18 +161,18 @@ TEST (SlotTriggers, ReleasingTheLatestKeyFallsBackToOneStillHeld)
     KorvuTest::SoundingNotes sounding;
 
     sounding.apply (runBlocks (harness, 4, { { triggerOn (1), 0 }, { triggerOn (3), 100 } }));
-    EXPECT_EQ (processor.getHeldSlot(), 3) << "the latest key wins";
+    EXPECT_EQ (processor.getPlayer().getHeldSlot(), 3) << "the latest key wins";
 
     sounding.apply (runBlocks (harness, 4, { { triggerOff (1), 0 } }));
-    EXPECT_EQ (processor.getHeldSlot(), 3) << "releasing an earlier key changes nothing";
+    EXPECT_EQ (processor.getPlayer().getHeldSlot(), 3) << "releasing an earlier key changes nothing";
 
     sounding.apply (runBlocks (harness, 4, { { triggerOn (1), 0 }, { triggerOn (5), 10 } }));
     sounding.apply (runBlocks (harness, 4, { { triggerOff (5), 0 } }));
-    EXPECT_EQ (processor.getHeldSlot(), 1) << "the latest key still held plays again";
+    EXPECT_EQ (processor.getPlayer().getHeldSlot(), 1) << "the latest key still held plays again";
 
     // A note-on at velocity zero is a release too.
     sounding.apply (runBlocks (harness, 4, { { triggerOff (3), 0 }, { juce::MidiMessage::noteOn (1, kFirstTrigger + 1, (juce::uint8) 0), 5 } }));
-    EXPECT_EQ (processor.getHeldSlot(), -1);
+    EXPECT_EQ (processor.getPlayer().getHeldSlot(), -1);
     sounding.apply (runBlocks (harness, 40));
     EXPECT_EQ (sounding.count(), 0) << "releasing the last key stops the slot";
 }
@@ -182,11 +182,11 @@ TEST (SlotTriggers, MovingTheRangeUnderAHeldKeyStopsItsSlot)
     ProcessorHarness harness;
     KorvuTest::SoundingNotes sounding;
     sounding.apply (runBlocks (harness, 4, { { triggerOn (2), 0 } }));
-    ASSERT_EQ (harness.processor.getHeldSlot(), 2);
+    ASSERT_EQ (harness.processor.getPlayer().getHeldSlot(), 2);
 
     harness.processor.getDocument().setSetting (SettingId::slotTriggers, 0);
     sounding.apply (runBlocks (harness, 40));
-    EXPECT_EQ (harness.processor.getHeldSlot(), -1);
+    EXPECT_EQ (harness.processor.getPlayer().getHeldSlot(), -1);
     EXPECT_EQ (sounding.count(), 0) << "its note-off will no longer come as a trigger";
 }
 
@@ -196,20 +196,20 @@ TEST (SlotTriggers, WhatATriggerPlaysGoesIntoALiveTake)
     for (auto* harness : { &byCard, &byNote })
     {
         harness->processor.getDocument().setSetting (SettingId::bpm, 120.0);
-        harness->processor.toggleMidiRecording();
+        harness->processor.getPlayer().toggleRecording();
     }
 
-    byCard.processor.noteOnChordSlot (4);
+    byCard.processor.getPlayer().noteOnChordSlot (4);
     runBlocks (byCard, 30);
     runBlocks (byNote, 30, { { triggerOn (4), 0 } });
-    byCard.processor.noteOffChordSlot (false);
+    byCard.processor.getPlayer().noteOffChordSlot (false);
     runBlocks (byCard, 2);
     runBlocks (byNote, 2, { { triggerOff (4), 0 } });
     for (auto* harness : { &byCard, &byNote })
-        harness->processor.toggleMidiRecording();
+        harness->processor.getPlayer().toggleRecording();
 
-    const auto cardTake = byCard.processor.getRecorder().getTakeNotesSnapshot();
-    const auto noteTake = byNote.processor.getRecorder().getTakeNotesSnapshot();
+    const auto cardTake = byCard.processor.getPlayer().getRecorder().getTakeNotesSnapshot();
+    const auto noteTake = byNote.processor.getPlayer().getRecorder().getTakeNotesSnapshot();
     ASSERT_FALSE (cardTake.empty());
     ASSERT_EQ (noteTake.size(), cardTake.size()) << "the trigger note itself is not part of the take";
     for (size_t i = 0; i < cardTake.size(); ++i)

@@ -112,7 +112,7 @@ void restoreWithin (KorvuAudioProcessor& processor, const juce::MemoryBlock& blo
 
 void expectStillPlays (KorvuTest::ProcessorHarness& harness, const std::string& what)
 {
-    harness.processor.setPlaying (true);
+    harness.processor.getPlayer().setPlaying (true);
     const auto notes = harness.runSeconds (1.0);
     EXPECT_FALSE (notes.empty()) << what << ": the processor no longer plays";
 }

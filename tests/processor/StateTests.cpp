@@ -155,7 +155,7 @@ TEST (SavedState, ValuesOutsideTheirRangesAreClamped)
     // The engines stay inside their tables: the restored phrase renders and plays.
     KorvuTest::ProcessorHarness harness;
     restore (harness.processor, stateOf (processor));
-    harness.processor.setPlaying (true);
+    harness.processor.getPlayer().setPlaying (true);
     EXPECT_FALSE (harness.runSeconds (1.0).empty());
 }
 
@@ -306,7 +306,7 @@ TEST (SavedState, FuzzedBlocksNeverBreakTheProcessor)
         ASSERT_GE (processor.getDocument().settings().getBpm(), 20.0);
         ASSERT_LE (processor.getDocument().settings().getBpm(), 999.0);
 
-        processor.setPlaying (true);
+        processor.getPlayer().setPlaying (true);
         harness.run (256);
     }
 }
@@ -423,7 +423,7 @@ TEST (SavedState, SavesAndRestoresFromAnotherThreadWhileEditingAndPlaying)
 
     KorvuTest::ProcessorHarness harness;
     auto& processor = harness.processor;
-    processor.setPlaying (true);
+    processor.getPlayer().setPlaying (true);
 
     std::atomic<bool> stop { false };
     std::thread audio ([&] { while (! stop.load()) harness.run (256); });
@@ -471,7 +471,7 @@ TEST (NewProgression, StartsOverAsANewInstanceButKeepsTheWiring)
 {
     KorvuAudioProcessor processor;
     changeEverything (processor);  // also locks slots and leaves undo steps
-    processor.setPlaying (true);
+    processor.getPlayer().setPlaying (true);
     ASSERT_GT (processor.getDocument().getHistoryPosition().count, 1);
 
     processor.getDocument().startNewProgression();
@@ -487,6 +487,6 @@ TEST (NewProgression, StartsOverAsANewInstanceButKeepsTheWiring)
     EXPECT_EQ (stateOf (processor), stateOf (fresh));
     EXPECT_EQ (processor.getDocument().getHistoryPosition().count, 1);
     EXPECT_FALSE (processor.getDocument().getHistoryPosition().canStepBack);
-    EXPECT_TRUE (processor.isPlaying()) << "starting over does not stop the music";
+    EXPECT_TRUE (processor.getPlayer().isPlaying()) << "starting over does not stop the music";
 }
 } // namespace

@@ -31,15 +31,15 @@ TEST (NoStuckNotes, RandomSessionsEndInSilence)
                 case 16: processor.getDocument().rerollChordSlot (pick (10)); break;  // auditions the new chord
                 case 17: processor.getDocument().setStemChannel (static_cast<StemType> (1 + pick (3)), 1 + pick (3)); break;
                 case 18: processor.getDocument().setSetting (SettingId::octaveShift, pick (5) - 2); break;
-                case 0: processor.setPlaying (pick (3) != 0); break;
-                case 1: processor.triggerPlayFromSlot (pick (12) - 1); break;
+                case 0: processor.getPlayer().setPlaying (pick (3) != 0); break;
+                case 1: processor.getPlayer().triggerPlayFromSlot (pick (12) - 1); break;
                 case 2: processor.getDocument().setSetting (SettingId::bpm, 40.0 + pick (200)); break;
                 case 3: processor.getDocument().generateNewPhrase ((std::uint32_t) pick (100000)); break;
                 case 4: processor.getDocument().mutateCurrentPhrase(); break;
                 case 5: processor.getDocument().setSetting (SettingId::playStyle, static_cast<PlayStyle> (pick (kNumPlayStyles))); break;
-                case 6: processor.noteOnChordSlot (pick (10)); break;
-                case 7: processor.noteOffChordSlot (pick (2) == 0); break;
-                case 8: processor.setLooping (pick (2) == 0); break;
+                case 6: processor.getPlayer().noteOnChordSlot (pick (10)); break;
+                case 7: processor.getPlayer().noteOffChordSlot (pick (2) == 0); break;
+                case 8: processor.getPlayer().setLooping (pick (2) == 0); break;
                 case 9: processor.getDocument().setSetting (SettingId::lengthBars, 1 + pick (16)); break;
                 case 10: processor.getDocument().setSetting (SettingId::bassStyle, static_cast<BassStyle> (pick (kNumBassStyles))); break;
                 case 11:
@@ -68,8 +68,8 @@ TEST (NoStuckNotes, RandomSessionsEndInSilence)
 
         // Stop everything the way a user would, then let the tails run out.
         host.setStopped (processor.getDocument().settings().getBpm());
-        processor.setPlaying (false);
-        processor.noteOffChordSlot (false);
+        processor.getPlayer().setPlaying (false);
+        processor.getPlayer().noteOffChordSlot (false);
         processor.getDocument().setSetting (SettingId::hostSync, false);
         for (int i = 0; i < 200; ++i)
             sounding.apply (harness.run (512));
@@ -81,8 +81,8 @@ TEST (NoStuckNotes, RandomSessionsEndInSilence)
 /** Runs blocks and returns whether anything is left sounding once everything has stopped. */
 int soundingAfterStop (ProcessorHarness& harness, KorvuTest::SoundingNotes& sounding)
 {
-    harness.processor.setPlaying (false);
-    harness.processor.noteOffChordSlot (false);
+    harness.processor.getPlayer().setPlaying (false);
+    harness.processor.getPlayer().noteOffChordSlot (false);
     for (int i = 0; i < 100; ++i)
         sounding.apply (harness.run (512));
     return sounding.count();
@@ -98,10 +98,10 @@ TEST (NoStuckNotes, ATappedSlotReleasedInsideABlockEndsEverythingItStarted)
     processor.getDocument().setSetting (SettingId::playStyle, PlayStyle::GuitarStrum);
     KorvuTest::SoundingNotes sounding;
 
-    processor.noteOnChordSlot (2);
+    processor.getPlayer().noteOnChordSlot (2);
     for (int i = 0; i < 3; ++i)
         sounding.apply (harness.run (4096));
-    processor.noteOffChordSlot (true);  // a tap rings on for 0.85 s, then stops mid-block
+    processor.getPlayer().noteOffChordSlot (true);  // a tap rings on for 0.85 s, then stops mid-block
     for (int i = 0; i < 12; ++i)
         sounding.apply (harness.run (4096));
     EXPECT_EQ (sounding.count(), 0);
@@ -121,17 +121,17 @@ TEST (NoStuckNotes, ASlotHeldAcrossThePhraseLoopEndsOnRelease)
         processor.getDocument().setSetting (SettingId::bpm, 240.0);
         processor.getDocument().setSetting (SettingId::playStyle, c.style);
         processor.getDocument().setSetting (SettingId::lengthBars, 2);
-        processor.setPlaying (true);
+        processor.getPlayer().setPlaying (true);
         KorvuTest::SoundingNotes sounding;
 
         const int wrapBlock = 8 * 11025 / 4096;  // 8 beats of 11025 samples
         for (int block = 0; block <= wrapBlock; ++block)
         {
             if (block == c.holdFromBlock)
-                processor.noteOnChordSlot (c.slot);
+                processor.getPlayer().noteOnChordSlot (c.slot);
             sounding.apply (harness.run (4096));
         }
-        processor.noteOffChordSlot (false);
+        processor.getPlayer().noteOffChordSlot (false);
         EXPECT_EQ (soundingAfterStop (harness, sounding), 0) << "play style " << (int) c.style << ", slot " << c.slot;
     }
 }
@@ -145,12 +145,12 @@ TEST (NoStuckNotes, AnAuditionSurvivesAQueuedSlotJump)
         ProcessorHarness harness (44100.0, 4096);
         auto& processor = harness.processor;
         processor.getDocument().setSetting (SettingId::bpm, 120.0);
-        processor.setPlaying (true);
+        processor.getPlayer().setPlaying (true);
         KorvuTest::SoundingNotes sounding;
         for (int block : { 4096, 4096, 4096, 4096, 4096, 1520 })  // the next beat is 50 samples into the next block
             sounding.apply (harness.run (block));
 
-        processor.triggerPlayFromSlot (slot);
+        processor.getPlayer().triggerPlayFromSlot (slot);
         processor.getDocument().rerollChordSlot (0);
         sounding.apply (harness.run (4096));
         EXPECT_EQ (soundingAfterStop (harness, sounding), 0) << "jump to slot " << slot;

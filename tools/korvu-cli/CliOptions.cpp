@@ -298,7 +298,7 @@ std::string helpText()
         "usage: korvu-cli generate [options]\n"
         "       korvu-cli analyze FILE.mid\n"
         "\n"
-        "Applies the settings to Korvu's processor and generates a phrase from the seed,\n"
+        "Applies the settings to a Korvu progression and generates a phrase from the seed,\n"
         "exactly as the plug-in would. The seed printed in the JSON reproduces the phrase,\n"
         "and so does its progression code, which --code takes in place of the seed and settings.\n"
         "Without an output option the JSON goes to standard output.\n"

@@ -33,7 +33,7 @@ struct GenerateOptions
     Korvu::MidiFileLayout midiLayout = Korvu::MidiFileLayout::singleTrack;
     std::optional<std::string> wavPath;
     int sampleRate = 48000;
-    std::optional<std::string> statePath;  // the processor's saved state, as a host stores it
+    std::optional<std::string> statePath;  // the saved state, as a host stores it
 };
 
 struct ParsedCommand

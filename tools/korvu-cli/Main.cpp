@@ -4,7 +4,8 @@
 #include "PhraseReport.h"
 
 #include "analysis/ProgressionAnalyzer.h"
-#include "processor/ExportContent.h"
+#include "document/StateEncoder.h"
+#include "playback/ExportContent.h"
 #include "export/MidiExporter.h"
 
 #include <iostream>
@@ -27,10 +28,10 @@ std::uint32_t freshSeed()
     return seed;
 }
 
-void applySettings (KorvuAudioProcessor& processor, const KorvuCli::GenerateOptions& o)
+void applySettings (KorvuDocument& document, const KorvuCli::GenerateOptions& o)
 {
     for (const auto& setting : Settings::table())
-        processor.getDocument().setSetting (setting.id, o.setting (setting.id));
+        document.setSetting (setting.id, o.setting (setting.id));
 }
 
 /** Writes through a temporary file beside the target, so a failure leaves nothing half-written. */
@@ -87,23 +88,27 @@ int main (int argc, char* argv[])
         return analyze (command.analyzePath);
 
     const auto& options = command.options;
-    KorvuAudioProcessor processor;
-    applySettings (processor, options);
+    // The document as a new plug-in instance opens it, played as the plug-in plays it.
+    KorvuDocument document;
+    PreviewPlayback playback (document);
+    document.setListener (&playback);
+    document.generateNewPhrase (KorvuDocument::kFirstPhraseSeed);
+    applySettings (document, options);
     if (options.code)
     {
         // The same path as pasting a code in the window.
-        const auto result = processor.getDocument().applyProgressionCode (juce::String::fromUTF8 (options.code->c_str()));
+        const auto result = document.applyProgressionCode (juce::String::fromUTF8 (options.code->c_str()));
         if (! result.applied)
             return fail ("--code: " + result.message.toStdString());
     }
     else
     {
-        processor.getDocument().generateNewPhrase (options.seed != 0 ? options.seed : freshSeed());
+        document.generateNewPhrase (options.seed != 0 ? options.seed : freshSeed());
     }
 
     if (options.jsonPath)
     {
-        const auto json = KorvuCli::describePhraseAsJson (processor);
+        const auto json = KorvuCli::describePhraseAsJson (document);
         if (*options.jsonPath == "-")
         {
             std::cout << json << std::flush;
@@ -117,7 +122,7 @@ int main (int argc, char* argv[])
 
     if (options.midiPath)
     {
-        const auto content = exportContentOf (processor);
+        const auto content = exportContentOf (document, playback.getPlayer().getRecorder());
         const auto written = writeAtomically (fileFromArgument (*options.midiPath), [&] (const juce::File& f)
         {
             return MidiExporter::writePerformanceMidiToDisk (content.notes, options.stem, content.bpm, content.bars, f,
@@ -129,7 +134,7 @@ int main (int argc, char* argv[])
 
     if (options.wavPath)
     {
-        const auto audio = KorvuCli::renderPhraseOffline (processor, options.sampleRate);
+        const auto audio = KorvuCli::renderPhraseOffline (document, playback, options.sampleRate);
         const auto written = writeAtomically (fileFromArgument (*options.wavPath), [&] (const juce::File& f)
         {
             return KorvuCli::writeWav (audio, options.sampleRate, f);
@@ -140,8 +145,7 @@ int main (int argc, char* argv[])
 
     if (options.statePath)
     {
-        juce::MemoryBlock state;
-        processor.getStateInformation (state);
+        const auto state = StateEncoder::encode (document.saveState());
         const auto written = writeAtomically (fileFromArgument (*options.statePath),
                                               [&state] (const juce::File& f) { return f.replaceWithData (state.getData(), state.getSize()); });
         if (! written)

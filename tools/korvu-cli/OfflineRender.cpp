@@ -7,14 +7,16 @@
 namespace KorvuCli
 {
 
-juce::AudioBuffer<float> renderPhraseOffline (Korvu::KorvuAudioProcessor& processor, double sampleRate)
+juce::AudioBuffer<float> renderPhraseOffline (const Korvu::KorvuDocument& document, Korvu::PreviewPlayback& playback,
+                                              double sampleRate)
 {
     constexpr int blockSize = 512;
-    processor.getDocument().setSetting (Korvu::SettingId::hostSync, false);
-    processor.setLooping (false);
-    processor.prepareToPlay (sampleRate, blockSize);
+    auto& player = playback.getPlayer();
+    player.setLooping (false);
+    playback.prepare (sampleRate, blockSize);
 
-    const double phraseSeconds = processor.getDocument().settings().getLengthBars() * 4.0 * 60.0 / processor.getDocument().settings().getBpm();
+    const auto& settings = document.settings();
+    const double phraseSeconds = settings.getLengthBars() * 4.0 * 60.0 / settings.getBpm();
     const auto totalSamples = (int) std::ceil ((phraseSeconds + 2.5) * sampleRate);
 
     juce::AudioBuffer<float> audio (2, totalSamples);
@@ -22,17 +24,17 @@ juce::AudioBuffer<float> renderPhraseOffline (Korvu::KorvuAudioProcessor& proces
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
 
-    processor.setPlaying (true);
+    player.setPlaying (true);
     for (int done = 0; done < totalSamples; done += blockSize)
     {
         const int count = std::min (blockSize, totalSamples - done);
         block.setSize (2, count, false, false, true);
         midi.clear();
-        processor.processBlock (block, midi);
+        playback.render (block, midi, {}, false);
         for (int channel = 0; channel < 2; ++channel)
             audio.copyFrom (channel, done, block, channel, 0, count);
     }
-    processor.releaseResources();
+    playback.release();
     return audio;
 }
 

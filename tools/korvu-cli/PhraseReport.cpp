@@ -5,12 +5,12 @@
 namespace KorvuCli
 {
 
-std::string describePhraseAsJson (const Korvu::KorvuAudioProcessor& processor)
+std::string describePhraseAsJson (const Korvu::KorvuDocument& document)
 {
     JsonWriter json;
     json.beginObject();
-    json.key ("seed").value (processor.getDocument().getCurrentSeed());
-    json.key ("code").value (processor.getDocument().getProgressionCode().toStdString());
+    json.key ("seed").value (document.getCurrentSeed());
+    json.key ("code").value (document.getProgressionCode().toStdString());
 
     // Every setting the command line takes, under its saved state's name.
     json.key ("settings").beginObject();
@@ -18,7 +18,7 @@ std::string describePhraseAsJson (const Korvu::KorvuAudioProcessor& processor)
     {
         if (*setting.cliOption == '\0')
             continue;
-        const double value = processor.getDocument().settings().get (setting.id);
+        const double value = document.settings().get (setting.id);
         json.key (setting.stateId);
         if (setting.kind == Korvu::SettingKind::unit)
             json.valueFloat ((float) value);
@@ -29,12 +29,12 @@ std::string describePhraseAsJson (const Korvu::KorvuAudioProcessor& processor)
     }
     json.endObject();
 
-    const bool preferFlats = processor.getDocument().preferFlatsForCurrentKey();
+    const bool preferFlats = document.preferFlatsForCurrentKey();
     json.key ("events");
-    writeChordEvents (json, processor.getDocument().getEventsSnapshot(), preferFlats);
+    writeChordEvents (json, document.getEventsSnapshot(), preferFlats);
 
     json.key ("performance").beginArray();
-    for (const auto& note : processor.getDocument().getPerformedNotesSnapshot())
+    for (const auto& note : document.getPerformedNotesSnapshot())
     {
         json.beginObject();
         json.key ("pitch").value (note.pitch);
@@ -50,7 +50,7 @@ std::string describePhraseAsJson (const Korvu::KorvuAudioProcessor& processor)
     // What the plug-in actually plays: the performance clipped into the loop,
     // as note-on and note-off events in beats from the phrase start.
     json.key ("schedule").beginArray();
-    for (const auto& event : processor.getDocument().getScheduledEventsSnapshot())
+    for (const auto& event : document.getScheduledEventsSnapshot())
     {
         json.beginObject();
         json.key ("beat").value (event.beat);
@@ -58,7 +58,7 @@ std::string describePhraseAsJson (const Korvu::KorvuAudioProcessor& processor)
         json.key ("velocity").value (event.velocity);
         json.key ("noteOn").value (event.isNoteOn);
         json.key ("stem").value ((int) event.stem);
-        json.key ("channel").value (processor.getDocument().settings().getStemChannel (event.stem));
+        json.key ("channel").value (document.settings().getStemChannel (event.stem));
         json.endObject();
     }
     json.endArray();

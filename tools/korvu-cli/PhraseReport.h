@@ -1,13 +1,13 @@
 #pragma once
 
-#include "processor/PluginProcessor.h"
+#include "document/KorvuDocument.h"
 
 #include <string>
 
 namespace KorvuCli
 {
 
-/** The processor's current phrase as JSON: seed, settings, chord slots and performed notes. */
-std::string describePhraseAsJson (const Korvu::KorvuAudioProcessor& processor);
+/** The document's current phrase as JSON: seed, settings, chord slots and performed notes. */
+std::string describePhraseAsJson (const Korvu::KorvuDocument& document);
 
 } // namespace KorvuCli
