@@ -9,7 +9,7 @@
 namespace Korvu
 {
 
-/** The per-sample sound of each preset, on one voice or on four lanes
+/** The per-sample sound of each preset, on one voice or on vector lanes
     (the State's types say which). A recipe reads the voice state and
     the modulation envelope m and the two LFO sines, advances the phases it
     uses (the others keep their values) and returns the stereo pair before

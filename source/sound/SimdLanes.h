@@ -36,12 +36,13 @@ namespace Korvu
 
 /**
     The number types the preview voices are written in, so one piece of DSP
-    code runs either on one voice (float, double, std::uint32_t, bool) or on
-    four voices at once (Float4, Double4, UInt4, Mask4).
+    code runs either on one voice (float, double, std::uint32_t, bool), on
+    four voices at once (Float4, Double4, UInt4, Mask4) or on eight (Float8,
+    Double8, UInt8, Mask8).
 
     Every lane operation is the plain IEEE operation of its scalar twin
     (no reciprocal estimates, no fused multiply-add), so lane i of a
-    four-lane result is bit for bit what the scalar code computes for the
+    vector result is bit for bit what the scalar code computes for the
     voice in lane i.
 */
 namespace Lanes
@@ -304,6 +305,84 @@ namespace Lanes
     inline bool laneIsSet (Mask4 m, int i) noexcept { return (laneBits (m) >> i & 1) != 0; }
 
     //==============================================================================
+    /**
+        Eight lanes as two four-lane halves, every operation issued on both
+        halves side by side. A voice's sample is one long chain of dependent
+        operations (a sine feeding a sine feeding a saturator), which leaves
+        the processor waiting on each result; with two groups of voices in
+        one loop, it works on one half while the other's result is on its way.
+    */
+    template <typename Half, typename Scalar>
+    struct TwoHalves
+    {
+        TwoHalves() noexcept = default;
+        TwoHalves (Scalar x) noexcept : lo (x), hi (x) {}  // NOLINT: as Float4
+        TwoHalves (Half l, Half h) noexcept : lo (l), hi (h) {}
+
+        Scalar lane (int i) const noexcept { return i < 4 ? lo.lane (i) : hi.lane (i - 4); }
+
+        void setLane (int i, Scalar x) noexcept
+        {
+            if (i < 4)
+                lo.setLane (i, x);
+            else
+                hi.setLane (i - 4, x);
+        }
+
+        static TwoHalves loadFrom (const Scalar* source) noexcept { return { Half::loadFrom (source), Half::loadFrom (source + 4) }; }
+
+        Half lo, hi;
+    };
+
+    using Float8 = TwoHalves<Float4, float>;
+    using Double8 = TwoHalves<Double4, double>;
+    using UInt8 = TwoHalves<UInt4, std::uint32_t>;
+
+    struct Mask8
+    {
+        Mask4 lo, hi;
+    };
+
+    inline Mask8 operator&& (Mask8 a, Mask8 b) noexcept { return { a.lo && b.lo, a.hi && b.hi }; }
+    inline Mask8 operator|| (Mask8 a, Mask8 b) noexcept { return { a.lo || b.lo, a.hi || b.hi }; }
+    inline Mask8 operator!(Mask8 a) noexcept { return { ! a.lo, ! a.hi }; }
+    inline int laneBits (Mask8 m) noexcept { return laneBits (m.lo) | laneBits (m.hi) << 4; }
+    inline bool anyLane (Mask8 m) noexcept { return laneBits (m) != 0; }
+    inline bool allLanes (Mask8 m) noexcept { return laneBits (m) == 0xff; }
+    inline bool laneIsSet (Mask8 m, int i) noexcept { return (laneBits (m) >> i & 1) != 0; }
+
+    // Plain functions, not templates, so that literals convert as they do for Float4.
+    inline Float8 operator+ (Float8 a, Float8 b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
+    inline Float8 operator- (Float8 a, Float8 b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
+    inline Float8 operator* (Float8 a, Float8 b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
+    inline Float8 operator/ (Float8 a, Float8 b) noexcept { return { a.lo / b.lo, a.hi / b.hi }; }
+    inline Float8 operator- (Float8 a) noexcept { return { -a.lo, -a.hi }; }
+    inline Mask8 operator< (Float8 a, Float8 b) noexcept { return { a.lo < b.lo, a.hi < b.hi }; }
+    inline Mask8 operator<= (Float8 a, Float8 b) noexcept { return { a.lo <= b.lo, a.hi <= b.hi }; }
+    inline Mask8 operator> (Float8 a, Float8 b) noexcept { return { a.lo > b.lo, a.hi > b.hi }; }
+    inline Mask8 operator>= (Float8 a, Float8 b) noexcept { return { a.lo >= b.lo, a.hi >= b.hi }; }
+    inline Mask8 operator== (Float8 a, Float8 b) noexcept { return { a.lo == b.lo, a.hi == b.hi }; }
+    inline Mask8 operator!= (Float8 a, Float8 b) noexcept { return { a.lo != b.lo, a.hi != b.hi }; }
+    inline Float8& operator+= (Float8& a, Float8 b) noexcept { return a = a + b; }
+    inline Float8& operator-= (Float8& a, Float8 b) noexcept { return a = a - b; }
+    inline Float8& operator*= (Float8& a, Float8 b) noexcept { return a = a * b; }
+
+    inline Float8 select (Mask8 m, Float8 whenTrue, Float8 whenFalse) noexcept
+    {
+        return { select (m.lo, whenTrue.lo, whenFalse.lo), select (m.hi, whenTrue.hi, whenFalse.hi) };
+    }
+    inline Float8 abs (Float8 a) noexcept { return { abs (a.lo), abs (a.hi) }; }
+    inline Float8 min (Float8 a, Float8 b) noexcept { return { min (a.lo, b.lo), min (a.hi, b.hi) }; }
+    inline Float8 max (Float8 a, Float8 b) noexcept { return { max (a.lo, b.lo), max (a.hi, b.hi) }; }
+    inline Float8 toFloat (Double8 a) noexcept { return { toFloat (a.lo), toFloat (a.hi) }; }
+
+    inline UInt8 operator+ (UInt8 a, UInt8 b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
+    inline UInt8& operator+= (UInt8& a, UInt8 b) noexcept { return a = a + b; }
+    inline Float8 toCycles (UInt8 a) noexcept { return { toCycles (a.lo), toCycles (a.hi) }; }
+    inline UInt8 roundToUInt (Float8 a) noexcept { return { roundToUInt (a.lo), roundToUInt (a.hi) }; }
+    inline Float8 toFloat (UInt8 a) noexcept { return { toFloat (a.lo), toFloat (a.hi) }; }
+
+    //==============================================================================
     // The one-lane twins, so the same code compiles on plain float and double.
     inline float select (bool m, float whenTrue, float whenFalse) noexcept { return m ? whenTrue : whenFalse; }
     inline float abs (float a) noexcept { return std::abs (a); }
@@ -344,6 +423,16 @@ namespace Lanes
         using UInt = UInt4;
         using Mask = Mask4;
         static constexpr int kSize = 4;
+    };
+
+    /** Eight voices at a time, in two interleaved halves. */
+    struct EightLanes
+    {
+        using Float = Float8;
+        using Double = Double8;
+        using UInt = UInt8;
+        using Mask = Mask8;
+        static constexpr int kSize = 8;
     };
 
     /** Lane access that also works on the one-lane types. */
