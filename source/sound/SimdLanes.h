@@ -63,6 +63,17 @@ namespace Lanes
     /** Bit i set for lane i. */
     inline int laneBits (Mask4 m) noexcept { return _mm_movemask_ps (m.bits); }
 
+    /** All bits of 32-bit lane i set, the others clear. setLane blends with
+        it in registers: a scalar store into a vector just stored, then
+        loaded whole, stalls the load until the stores retire, and moving
+        voices into lanes does that for every field. */
+    inline __m128i laneMask (int i) noexcept { return _mm_cmpeq_epi32 (_mm_set1_epi32 (i), _mm_setr_epi32 (0, 1, 2, 3)); }
+
+    inline __m128i blend (__m128i mask, __m128i whenSet, __m128i otherwise) noexcept
+    {
+        return _mm_or_si128 (_mm_and_si128 (mask, whenSet), _mm_andnot_si128 (mask, otherwise));
+    }
+
     struct Float4
     {
         Float4() noexcept : v (_mm_setzero_ps()) {}
@@ -78,10 +89,7 @@ namespace Lanes
 
         void setLane (int i, float x) noexcept
         {
-            alignas (16) float values[4];
-            _mm_store_ps (values, v);
-            values[i] = x;
-            v = _mm_load_ps (values);
+            v = _mm_castsi128_ps (blend (laneMask (i), _mm_castps_si128 (_mm_set1_ps (x)), _mm_castps_si128 (v)));
         }
 
         void storeTo (float* destination) const noexcept { _mm_storeu_ps (destination, v); }
@@ -136,12 +144,10 @@ namespace Lanes
 
         void setLane (int i, double x) noexcept
         {
-            alignas (16) double values[4];
-            _mm_store_pd (values, lo);
-            _mm_store_pd (values + 2, hi);
-            values[i] = x;
-            lo = _mm_load_pd (values);
-            hi = _mm_load_pd (values + 2);
+            // 64-bit lane i % 2 of its half: 32-bit lanes 2 (i % 2) and 2 (i % 2) + 1.
+            const __m128i mask = _mm_or_si128 (laneMask (2 * (i % 2)), laneMask (2 * (i % 2) + 1));
+            __m128d& half = i < 2 ? lo : hi;
+            half = _mm_castsi128_pd (blend (mask, _mm_castpd_si128 (_mm_set1_pd (x)), _mm_castpd_si128 (half)));
         }
 
         __m128d lo, hi;
@@ -172,13 +178,7 @@ namespace Lanes
             return values[i];
         }
 
-        void setLane (int i, std::uint32_t x) noexcept
-        {
-            alignas (16) std::uint32_t values[4];
-            _mm_store_si128 (reinterpret_cast<__m128i*> (values), v);
-            values[i] = x;
-            v = _mm_load_si128 (reinterpret_cast<const __m128i*> (values));
-        }
+        void setLane (int i, std::uint32_t x) noexcept { v = blend (laneMask (i), _mm_set1_epi32 ((int) x), v); }
 
         __m128i v;
     };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 
 namespace Korvu
 {
@@ -166,6 +167,13 @@ namespace VoiceRenderLoop
         }
     };
 
+    /** Whether a recipe has work to do once a block rather than every
+        sample (a startBlock (State&)). */
+    template <typename Recipe, typename State, typename = void>
+    struct StartsBlocks : std::false_type {};
+    template <typename Recipe, typename State>
+    struct StartsBlocks<Recipe, State, std::void_t<decltype (Recipe::startBlock (std::declval<State&>()))>> : std::true_type {};
+
     template <typename LaneTypes>
     using Mixdown = std::conditional_t<LaneTypes::kSize == 1, OneLaneMixdown, LaneMixdown<typename LaneTypes::Float>>;
 
@@ -188,6 +196,9 @@ namespace VoiceRenderLoop
         Mixdown<LaneTypes> mixdown (out);
         LfoSegment<F> lfoA, lfoB;
         int segmentEnd = start;
+
+        if constexpr (StartsBlocks<Recipe, BasicVoiceState<LaneTypes>>::value)
+            Recipe::startBlock (s);
 
         for (int i = start; i < end; ++i)
         {
