@@ -71,6 +71,39 @@ TEST (VoiceLanes, MathOnVectorLanesIsTheScalarMathLaneByLane)
                                    [] (auto t) { return OscillatorShapes::pulse (t, decltype (t) (0.02f), decltype (t) (0.36f)); }, "pulse");
 }
 
+// Voices move into lanes one field and one lane at a time: a value set in a
+// lane must land there whole (all 64 bits of a double) and leave the other
+// lanes as they were.
+template <typename Vector, typename Scalar>
+void expectSetLaneChangesOnlyThatLane (Scalar (*valueFor) (int))
+{
+    constexpr int kLanes = (int) (sizeof (Vector) / sizeof (Scalar));
+    for (int target = 0; target < kLanes; ++target)
+    {
+        Vector lanes;
+        for (int lane = 0; lane < kLanes; ++lane)
+            Lanes::setLaneOf (lanes, lane, valueFor (lane));
+        Lanes::setLaneOf (lanes, target, valueFor (kLanes + target));
+
+        for (int lane = 0; lane < kLanes; ++lane)
+            EXPECT_EQ (Lanes::laneOf (lanes, lane), valueFor (lane == target ? kLanes + target : lane))
+                << kLanes << " lanes of " << sizeof (Scalar) << "-byte values, lane " << target << " set, lane " << lane << " read";
+    }
+}
+
+TEST (VoiceLanes, SettingALaneChangesOnlyThatLane)
+{
+    const auto floatValue = [] (int i) { return (float) (i + 1) / 3.0f; };
+    const auto doubleValue = [] (int i) { return (double) (i + 1) / 3.0; };
+    const auto wholeValue = [] (int i) { return 0x9e3779b9u * (std::uint32_t) (i + 1); };
+    expectSetLaneChangesOnlyThatLane<Lanes::Float4, float> (floatValue);
+    expectSetLaneChangesOnlyThatLane<Lanes::Float8, float> (floatValue);
+    expectSetLaneChangesOnlyThatLane<Lanes::Double4, double> (doubleValue);
+    expectSetLaneChangesOnlyThatLane<Lanes::Double8, double> (doubleValue);
+    expectSetLaneChangesOnlyThatLane<Lanes::UInt4, std::uint32_t> (wholeValue);
+    expectSetLaneChangesOnlyThatLane<Lanes::UInt8, std::uint32_t> (wholeValue);
+}
+
 // juce::Random's own numbers, so seeds saved before the voices had their own generator still give the same render.
 TEST (VoiceLanes, NoiseGeneratorDrawsWhatJuceRandomDraws)
 {
