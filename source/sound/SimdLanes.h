@@ -405,35 +405,23 @@ namespace Lanes
     inline bool laneIsSet (bool m, int) noexcept { return m; }
 
     //==============================================================================
-    /** One voice at a time: the reference the four-lane path is held to. */
-    struct OneLane
+    /** The number types of one lane width, as the voice code names them. */
+    template <typename FloatType, typename DoubleType, typename UIntType, typename MaskType, int size>
+    struct LaneWidth
     {
-        using Float = float;
-        using Double = double;
-        using UInt = std::uint32_t;
-        using Mask = bool;
-        static constexpr int kSize = 1;
+        using Float = FloatType;
+        using Double = DoubleType;
+        using UInt = UIntType;
+        using Mask = MaskType;
+        static constexpr int kSize = size;
     };
 
+    /** One voice at a time: the reference the vector paths are held to. */
+    using OneLane = LaneWidth<float, double, std::uint32_t, bool, 1>;
     /** Four voices at a time. */
-    struct FourLanes
-    {
-        using Float = Float4;
-        using Double = Double4;
-        using UInt = UInt4;
-        using Mask = Mask4;
-        static constexpr int kSize = 4;
-    };
-
+    using FourLanes = LaneWidth<Float4, Double4, UInt4, Mask4, 4>;
     /** Eight voices at a time, in two interleaved halves. */
-    struct EightLanes
-    {
-        using Float = Float8;
-        using Double = Double8;
-        using UInt = UInt8;
-        using Mask = Mask8;
-        static constexpr int kSize = 8;
-    };
+    using EightLanes = LaneWidth<Float8, Double8, UInt8, Mask8, 8>;
 
     /** Lane access that also works on the one-lane types. */
     template <typename T>
