@@ -58,9 +58,9 @@ void twentyFourVoices (benchmark::State& state)
     PreviewChain chain;
     chain.synth.setPreset ((InstrumentPreset) state.range (0));
     const bool oneAtATime = state.range (1) != 0;
-    chain.synth.setVoiceRendering (oneAtATime ? VoiceRendering::oneVoiceAtATime : VoiceRendering::fourLanes);
+    chain.synth.setVoiceRendering (oneAtATime ? VoiceRendering::oneVoiceAtATime : VoiceRendering::vectorLanes);
     state.SetLabel (std::string (PreviewSynth::getPresetDisplayName (chain.synth.getPreset()))
-                    + (oneAtATime ? ", one voice at a time" : ", four lanes"));
+                    + (oneAtATime ? ", one voice at a time" : ", vector lanes"));
 
     juce::MidiBuffer chord;
     for (int i = 0; i < PreviewSynth::kNumVoices; ++i)

@@ -51,7 +51,7 @@ public:
     float getRightGain() const noexcept { return state.panRight; }
 
 private:
-    // Renders voices four at a time from their state and envelopes.
+    // Renders voices in vector lanes from their state and envelopes.
     friend class VoiceLaneGroup;
 
     /** After the last sample of a note that ended by itself. */

@@ -13,7 +13,7 @@ namespace Korvu
     tanh (a saturator) within a few millionths, without the library's
     function calls and special-case handling. Plain float arithmetic
     (no FMA, no fast-math), so results are the same on every machine.
-    Each works on a float or on four lanes at once (SimdLanes.h), with the
+    Each works on a float or on vector lanes at once (SimdLanes.h), with the
     same result per lane: branches are selects, both sides computed.
     The tests compare them with std::sin, std::tan and std::tanh over their
     whole working range.

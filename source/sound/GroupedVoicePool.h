@@ -8,18 +8,18 @@
 namespace Korvu
 {
 
-/** How the preview voices are rendered: four at a time in vector lanes, or
-    one at a time (the reference the lanes are held to). */
+/** How the preview voices are rendered: four or eight at a time in vector
+    lanes, or one at a time (the reference the lanes are held to). */
 enum class VoiceRendering
 {
-    fourLanes,
+    vectorLanes,
     oneVoiceAtATime
 };
 
 /**
-    The preview synthesiser's voice pool: renders its voices four at a time,
-    grouped by the preset recipe each note captured, in voice order within
-    a recipe.
+    The preview synthesiser's voice pool: renders its voices up to eight at
+    a time, grouped by the preset recipe each note captured, in voice order
+    within a recipe.
 
     Voices must be added through addBoutiqueVoice (the pool owns them);
     nothing in renderVoices allocates.
@@ -38,7 +38,7 @@ protected:
 private:
     std::array<BoutiqueVoice*, kMaxVoices> boutiqueVoices {};
     int numBoutiqueVoices = 0;
-    VoiceRendering rendering = VoiceRendering::fourLanes;
+    VoiceRendering rendering = VoiceRendering::vectorLanes;
 };
 
 } // namespace Korvu

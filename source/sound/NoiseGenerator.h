@@ -107,4 +107,23 @@ inline Lanes::Float4 NoiseGenerator4::nextSigned (Lanes::Mask4 drawing) noexcept
 }
 #endif
 
+/** Eight NoiseGenerators in lanes: two NoiseGenerator4, lanes 0..3 and 4..7. */
+class NoiseGenerator8
+{
+public:
+    juce::int64 getSeed (int lane) const noexcept { return halfOf (lane).getSeed (lane % 4); }
+    void setSeed (int lane, juce::int64 seed) noexcept { halfOf (lane).setSeed (lane % 4, seed); }
+
+    KORVU_ALWAYS_INLINE Lanes::Float8 nextSigned (Lanes::Mask8 drawing) noexcept
+    {
+        return { lo.nextSigned (drawing.lo), hi.nextSigned (drawing.hi) };
+    }
+
+private:
+    NoiseGenerator4& halfOf (int lane) noexcept { return lane < 4 ? lo : hi; }
+    const NoiseGenerator4& halfOf (int lane) const noexcept { return lane < 4 ? lo : hi; }
+
+    NoiseGenerator4 lo, hi;
+};
+
 } // namespace Korvu

@@ -8,7 +8,7 @@
 namespace Korvu
 {
 
-/** The preview voices' oscillator building blocks, on one voice or four
+/** The preview voices' oscillator building blocks, on one voice or vector
     lanes. Phases are whole numbers where 2^32 is a full cycle, so they wrap
     by themselves as they advance (one integer add, where a double phase
     needed an add, a truncation and a subtraction). The shapes work in

@@ -9,7 +9,7 @@
 namespace Korvu
 {
 
-/** The per-sample sound of each preset, on one voice or on four lanes
+/** The per-sample sound of each preset, on one voice or on vector lanes
     (the State's types say which). A recipe reads the voice state and
     the modulation envelope m and the two LFO sines, advances the phases it
     uses (the others keep their values) and returns the stereo pair before
@@ -19,8 +19,9 @@ namespace Korvu
     (VoiceState::bentIncrement).
 
     Each recipe says whether it reads an LFO, so the voice loop skips the
-    sine of an LFO nobody listens to. Branches are selects, so a lane
-    computes what the one-voice code computes. */
+    sine of an LFO nobody listens to, and may have a startBlock (State&)
+    that the loop runs before a block's first sample. Branches are
+    selects, so a lane computes what the one-voice code computes. */
 namespace PresetRecipes
 {
     using namespace OscillatorShapes;
@@ -157,6 +158,12 @@ namespace PresetRecipes
 
         static void start (VoiceState& s) noexcept { s.setFrequencyRatios (1.0, 2.0, 7.0, 0.0); }
 
+        /** The cut-off stays where the note set it, so its coefficients are
+            the same on every sample: worked out once a block (the filter
+            keeps them), they are the same numbers the per-sample call gave. */
+        template <typename State>
+        static void startBlock (State& s) noexcept { s.filter.coefficientsFor (s.baseCutoff); }
+
         template <typename State>
         KORVU_ALWAYS_INLINE static typename State::Frame render (State& s, typename State::Float m, typename State::Float sA, typename State::Float) noexcept
         {
@@ -170,7 +177,7 @@ namespace PresetRecipes
 
             // Asymmetric drive: the bark of a hard strike.
             const F x = VoiceMath::tanh ((tine + 0.08f * (tine * tine)) * (0.25f + 1.15f * v));
-            const F y = s.left.process (x, s.filter.coefficientsFor (s.baseCutoff));
+            const F y = s.left.process (x, s.filter.coefficients);
             // Auto-pan tremolo instead of a fixed pan.
             return { 0.24f * y * (0.82f + 0.18f * sA), 0.24f * y * (0.82f - 0.18f * sA) };
         }

@@ -57,8 +57,8 @@ public:
     /** Gives every voice a known seed (voice i gets seed + i) so a render can be repeated exactly. */
     void setVoiceRandomSeeds (juce::int64 seed);
 
-    /** Four voices at a time in vector lanes (the default), or one at a
-        time, the reference that tests and benchmarks compare with. */
+    /** Four or eight voices at a time in vector lanes (the default), or one
+        at a time, the reference that tests and benchmarks compare with. */
     void setVoiceRendering (VoiceRendering rendering) noexcept { synth.setVoiceRendering (rendering); }
 
 private:

@@ -36,12 +36,13 @@ namespace Korvu
 
 /**
     The number types the preview voices are written in, so one piece of DSP
-    code runs either on one voice (float, double, std::uint32_t, bool) or on
-    four voices at once (Float4, Double4, UInt4, Mask4).
+    code runs either on one voice (float, double, std::uint32_t, bool), on
+    four voices at once (Float4, Double4, UInt4, Mask4) or on eight (Float8,
+    Double8, UInt8, Mask8).
 
     Every lane operation is the plain IEEE operation of its scalar twin
     (no reciprocal estimates, no fused multiply-add), so lane i of a
-    four-lane result is bit for bit what the scalar code computes for the
+    vector result is bit for bit what the scalar code computes for the
     voice in lane i.
 */
 namespace Lanes
@@ -62,6 +63,17 @@ namespace Lanes
     /** Bit i set for lane i. */
     inline int laneBits (Mask4 m) noexcept { return _mm_movemask_ps (m.bits); }
 
+    /** All bits of 32-bit lane i set, the others clear. setLane blends with
+        it in registers: a scalar store into a vector just stored, then
+        loaded whole, stalls the load until the stores retire, and moving
+        voices into lanes does that for every field. */
+    inline __m128i laneMask (int i) noexcept { return _mm_cmpeq_epi32 (_mm_set1_epi32 (i), _mm_setr_epi32 (0, 1, 2, 3)); }
+
+    inline __m128i blend (__m128i mask, __m128i whenSet, __m128i otherwise) noexcept
+    {
+        return _mm_or_si128 (_mm_and_si128 (mask, whenSet), _mm_andnot_si128 (mask, otherwise));
+    }
+
     struct Float4
     {
         Float4() noexcept : v (_mm_setzero_ps()) {}
@@ -77,10 +89,7 @@ namespace Lanes
 
         void setLane (int i, float x) noexcept
         {
-            alignas (16) float values[4];
-            _mm_store_ps (values, v);
-            values[i] = x;
-            v = _mm_load_ps (values);
+            v = _mm_castsi128_ps (blend (laneMask (i), _mm_castps_si128 (_mm_set1_ps (x)), _mm_castps_si128 (v)));
         }
 
         void storeTo (float* destination) const noexcept { _mm_storeu_ps (destination, v); }
@@ -135,12 +144,10 @@ namespace Lanes
 
         void setLane (int i, double x) noexcept
         {
-            alignas (16) double values[4];
-            _mm_store_pd (values, lo);
-            _mm_store_pd (values + 2, hi);
-            values[i] = x;
-            lo = _mm_load_pd (values);
-            hi = _mm_load_pd (values + 2);
+            // 64-bit lane i % 2 of its half: 32-bit lanes 2 (i % 2) and 2 (i % 2) + 1.
+            const __m128i mask = _mm_or_si128 (laneMask (2 * (i % 2)), laneMask (2 * (i % 2) + 1));
+            __m128d& half = i < 2 ? lo : hi;
+            half = _mm_castsi128_pd (blend (mask, _mm_castpd_si128 (_mm_set1_pd (x)), _mm_castpd_si128 (half)));
         }
 
         __m128d lo, hi;
@@ -171,13 +178,7 @@ namespace Lanes
             return values[i];
         }
 
-        void setLane (int i, std::uint32_t x) noexcept
-        {
-            alignas (16) std::uint32_t values[4];
-            _mm_store_si128 (reinterpret_cast<__m128i*> (values), v);
-            values[i] = x;
-            v = _mm_load_si128 (reinterpret_cast<const __m128i*> (values));
-        }
+        void setLane (int i, std::uint32_t x) noexcept { v = blend (laneMask (i), _mm_set1_epi32 ((int) x), v); }
 
         __m128i v;
     };
@@ -304,6 +305,84 @@ namespace Lanes
     inline bool laneIsSet (Mask4 m, int i) noexcept { return (laneBits (m) >> i & 1) != 0; }
 
     //==============================================================================
+    /**
+        Eight lanes as two four-lane halves, every operation issued on both
+        halves side by side. A voice's sample is one long chain of dependent
+        operations (a sine feeding a sine feeding a saturator), which leaves
+        the processor waiting on each result; with two groups of voices in
+        one loop, it works on one half while the other's result is on its way.
+    */
+    template <typename Half, typename Scalar>
+    struct TwoHalves
+    {
+        TwoHalves() noexcept = default;
+        TwoHalves (Scalar x) noexcept : lo (x), hi (x) {}  // NOLINT: as Float4
+        TwoHalves (Half l, Half h) noexcept : lo (l), hi (h) {}
+
+        Scalar lane (int i) const noexcept { return i < 4 ? lo.lane (i) : hi.lane (i - 4); }
+
+        void setLane (int i, Scalar x) noexcept
+        {
+            if (i < 4)
+                lo.setLane (i, x);
+            else
+                hi.setLane (i - 4, x);
+        }
+
+        static TwoHalves loadFrom (const Scalar* source) noexcept { return { Half::loadFrom (source), Half::loadFrom (source + 4) }; }
+
+        Half lo, hi;
+    };
+
+    using Float8 = TwoHalves<Float4, float>;
+    using Double8 = TwoHalves<Double4, double>;
+    using UInt8 = TwoHalves<UInt4, std::uint32_t>;
+
+    struct Mask8
+    {
+        Mask4 lo, hi;
+    };
+
+    inline Mask8 operator&& (Mask8 a, Mask8 b) noexcept { return { a.lo && b.lo, a.hi && b.hi }; }
+    inline Mask8 operator|| (Mask8 a, Mask8 b) noexcept { return { a.lo || b.lo, a.hi || b.hi }; }
+    inline Mask8 operator!(Mask8 a) noexcept { return { ! a.lo, ! a.hi }; }
+    inline int laneBits (Mask8 m) noexcept { return laneBits (m.lo) | laneBits (m.hi) << 4; }
+    inline bool anyLane (Mask8 m) noexcept { return laneBits (m) != 0; }
+    inline bool allLanes (Mask8 m) noexcept { return laneBits (m) == 0xff; }
+    inline bool laneIsSet (Mask8 m, int i) noexcept { return (laneBits (m) >> i & 1) != 0; }
+
+    // Plain functions, not templates, so that literals convert as they do for Float4.
+    inline Float8 operator+ (Float8 a, Float8 b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
+    inline Float8 operator- (Float8 a, Float8 b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
+    inline Float8 operator* (Float8 a, Float8 b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
+    inline Float8 operator/ (Float8 a, Float8 b) noexcept { return { a.lo / b.lo, a.hi / b.hi }; }
+    inline Float8 operator- (Float8 a) noexcept { return { -a.lo, -a.hi }; }
+    inline Mask8 operator< (Float8 a, Float8 b) noexcept { return { a.lo < b.lo, a.hi < b.hi }; }
+    inline Mask8 operator<= (Float8 a, Float8 b) noexcept { return { a.lo <= b.lo, a.hi <= b.hi }; }
+    inline Mask8 operator> (Float8 a, Float8 b) noexcept { return { a.lo > b.lo, a.hi > b.hi }; }
+    inline Mask8 operator>= (Float8 a, Float8 b) noexcept { return { a.lo >= b.lo, a.hi >= b.hi }; }
+    inline Mask8 operator== (Float8 a, Float8 b) noexcept { return { a.lo == b.lo, a.hi == b.hi }; }
+    inline Mask8 operator!= (Float8 a, Float8 b) noexcept { return { a.lo != b.lo, a.hi != b.hi }; }
+    inline Float8& operator+= (Float8& a, Float8 b) noexcept { return a = a + b; }
+    inline Float8& operator-= (Float8& a, Float8 b) noexcept { return a = a - b; }
+    inline Float8& operator*= (Float8& a, Float8 b) noexcept { return a = a * b; }
+
+    inline Float8 select (Mask8 m, Float8 whenTrue, Float8 whenFalse) noexcept
+    {
+        return { select (m.lo, whenTrue.lo, whenFalse.lo), select (m.hi, whenTrue.hi, whenFalse.hi) };
+    }
+    inline Float8 abs (Float8 a) noexcept { return { abs (a.lo), abs (a.hi) }; }
+    inline Float8 min (Float8 a, Float8 b) noexcept { return { min (a.lo, b.lo), min (a.hi, b.hi) }; }
+    inline Float8 max (Float8 a, Float8 b) noexcept { return { max (a.lo, b.lo), max (a.hi, b.hi) }; }
+    inline Float8 toFloat (Double8 a) noexcept { return { toFloat (a.lo), toFloat (a.hi) }; }
+
+    inline UInt8 operator+ (UInt8 a, UInt8 b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
+    inline UInt8& operator+= (UInt8& a, UInt8 b) noexcept { return a = a + b; }
+    inline Float8 toCycles (UInt8 a) noexcept { return { toCycles (a.lo), toCycles (a.hi) }; }
+    inline UInt8 roundToUInt (Float8 a) noexcept { return { roundToUInt (a.lo), roundToUInt (a.hi) }; }
+    inline Float8 toFloat (UInt8 a) noexcept { return { toFloat (a.lo), toFloat (a.hi) }; }
+
+    //==============================================================================
     // The one-lane twins, so the same code compiles on plain float and double.
     inline float select (bool m, float whenTrue, float whenFalse) noexcept { return m ? whenTrue : whenFalse; }
     inline float abs (float a) noexcept { return std::abs (a); }
@@ -326,25 +405,23 @@ namespace Lanes
     inline bool laneIsSet (bool m, int) noexcept { return m; }
 
     //==============================================================================
-    /** One voice at a time: the reference the four-lane path is held to. */
-    struct OneLane
+    /** The number types of one lane width, as the voice code names them. */
+    template <typename FloatType, typename DoubleType, typename UIntType, typename MaskType, int size>
+    struct LaneWidth
     {
-        using Float = float;
-        using Double = double;
-        using UInt = std::uint32_t;
-        using Mask = bool;
-        static constexpr int kSize = 1;
+        using Float = FloatType;
+        using Double = DoubleType;
+        using UInt = UIntType;
+        using Mask = MaskType;
+        static constexpr int kSize = size;
     };
 
+    /** One voice at a time: the reference the vector paths are held to. */
+    using OneLane = LaneWidth<float, double, std::uint32_t, bool, 1>;
     /** Four voices at a time. */
-    struct FourLanes
-    {
-        using Float = Float4;
-        using Double = Double4;
-        using UInt = UInt4;
-        using Mask = Mask4;
-        static constexpr int kSize = 4;
-    };
+    using FourLanes = LaneWidth<Float4, Double4, UInt4, Mask4, 4>;
+    /** Eight voices at a time, in two interleaved halves. */
+    using EightLanes = LaneWidth<Float8, Double8, UInt8, Mask8, 8>;
 
     /** Lane access that also works on the one-lane types. */
     template <typename T>

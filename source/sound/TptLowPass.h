@@ -7,7 +7,7 @@ namespace Korvu
 
 /** The voices' state-variable low-pass in trapezoidal (topology-preserving)
     form, which stays stable while its cut-off moves every sample. On one
-    voice (float) or four lanes (Lanes::Float4). */
+    voice (float) or vector lanes (Lanes::Float4, Lanes::Float8). */
 template <typename F>
 struct BasicTptLowPass
 {

@@ -7,7 +7,7 @@
 namespace Korvu
 {
 
-/** The running part of a linear ADSR, on one voice (float) or four lanes:
+/** The running part of a linear ADSR, on one voice (float) or vector lanes:
     what changes sample by sample. The stage is a small whole number kept in
     the float type so that it selects like the values.
 
@@ -132,7 +132,7 @@ private:
 /**
     One voice's ADSR with the arithmetic and stage changes of juce::ADSR
     (7.0.5), sample for sample, but with its running values open so that
-    four voices' envelopes can run in vector lanes (EnvelopeLanes). The
+    many voices' envelopes can run in vector lanes (EnvelopeLanes). The
     note-level calls stay scalar; they run once per note.
 */
 class VoiceEnvelope

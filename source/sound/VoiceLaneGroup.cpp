@@ -14,17 +14,24 @@ void VoiceLaneGroup::add (BoutiqueVoice& voice) noexcept
 
 void VoiceLaneGroup::renderAndEmpty (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
-    using Lanes::FourLanes;
-
-    if (isEmpty() || buffer.getNumChannels() < 1)
+    if (! isEmpty() && buffer.getNumChannels() >= 1)
     {
-        count = 0;
-        return;
+        // Eight lanes are two groups of four: for four voices or fewer, the second would run idle.
+        if (count <= 4)
+            render<Lanes::FourLanes> (buffer, startSample, numSamples);
+        else
+            render<Lanes::EightLanes> (buffer, startSample, numSamples);
     }
 
+    count = 0;
+}
+
+template <typename LaneTypes>
+void VoiceLaneGroup::render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
     // Unused lanes keep the defaults: idle envelopes, so they never sound or draw noise.
-    BasicVoiceState<FourLanes> state;
-    EnvelopeLanes<FourLanes::Float> amplitude, modulation;
+    BasicVoiceState<LaneTypes> state;
+    EnvelopeLanes<typename LaneTypes::Float> amplitude, modulation;
 
     for (int lane = 0; lane < count; ++lane)
     {
@@ -37,7 +44,7 @@ void VoiceLaneGroup::renderAndEmpty (juce::AudioBuffer<float>& buffer, int start
     }
 
     const VoiceOutput out { buffer.getWritePointer (0), buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr };
-    FourLanes::Mask sounding {};
+    typename LaneTypes::Mask sounding {};
 
     PresetRecipes::withRecipe (voices[0]->getCapturedPreset(), [&] (auto recipe) {
         sounding = VoiceRenderLoop::render<decltype (recipe)> (state, amplitude, modulation, out, startSample,
@@ -56,8 +63,6 @@ void VoiceLaneGroup::renderAndEmpty (juce::AudioBuffer<float>& buffer, int start
         if (! Lanes::laneIsSet (sounding, lane))
             voice.noteHasEnded();
     }
-
-    count = 0;
 }
 
 } // namespace Korvu

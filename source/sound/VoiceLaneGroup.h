@@ -8,18 +8,19 @@ namespace Korvu
 {
 
 /**
-    Up to four sounding voices whose notes play the same preset recipe,
-    rendered together in the four lanes of the vector types: each voice's
-    state and envelopes are moved into a lane, the block is rendered, and
-    the lanes are moved back, so the voices carry on one at a time or in
-    another group exactly as they would have.
+    Up to eight sounding voices whose notes play the same preset recipe,
+    rendered together in the lanes of the vector types (four lanes for up
+    to four voices, else eight): each voice's state and envelopes are moved
+    into a lane, the block is rendered, and the lanes are moved back, so the
+    voices carry on one at a time or in another group exactly as they would
+    have.
 
     No allocation: the lanes live on the stack for one render call.
 */
 class VoiceLaneGroup
 {
 public:
-    static constexpr int kLanes = 4;
+    static constexpr int kLanes = 8;
 
     /** Adds a voice to the next free lane; the group must not be full. */
     void add (BoutiqueVoice& voice) noexcept;
@@ -33,6 +34,9 @@ public:
     void renderAndEmpty (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
 
 private:
+    template <typename LaneTypes>
+    void render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+
     std::array<BoutiqueVoice*, kLanes> voices {};
     int count = 0;
 };

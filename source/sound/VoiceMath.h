@@ -6,7 +6,7 @@ namespace Korvu
 {
 
 /** The transcendental functions of the voice recipes and the output stage,
-    in single precision, on a float or on four lanes. They come from FastMath
+    in single precision, on a float or on vector lanes. They come from FastMath
     (within a few ulps of the standard library's, see FastMathTests). */
 namespace VoiceMath
 {
@@ -22,7 +22,7 @@ namespace VoiceMath
     template <typename F>
     KORVU_ALWAYS_INLINE F tanh (F x) noexcept { return FastMath::tanh (x); }
 
-    /** sin (2 pi p) for an oscillator phase p (OscillatorShapes' whole-number phases, one or four). */
+    /** sin (2 pi p) for an oscillator phase p (OscillatorShapes' whole-number phases, one or many). */
     template <typename U>
     KORVU_ALWAYS_INLINE auto sinCycles (U phase) noexcept { return FastMath::sinCycles (Lanes::toCycles (phase)); }
 } // namespace VoiceMath

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 
 namespace Korvu
 {
@@ -34,23 +35,25 @@ namespace VoiceRenderLoop
         }
     }
 
-    /** Adds four voices in lanes into the output, in lane order: the order
-        in which the same voices, rendered one at a time, would add up, so
-        the sums are the same bit for bit. Four samples are gathered and
-        turned (a 4 x 4 transpose) so that each lane's four samples add into
-        four output samples at once. A lane that is not sounding adds -0,
-        which leaves every sum as it is. */
-    class FourLaneMixdown
+    /** Adds four or eight voices in lanes into the output, in lane order:
+        the order in which the same voices, rendered one at a time, would add
+        up, so the sums are the same bit for bit. Four samples are gathered
+        and turned (a 4 x 4 transpose per four lanes) so that each lane's
+        four samples add into four output samples at once. A lane that is
+        not sounding adds -0, which leaves every sum as it is. */
+    template <typename F>
+    class LaneMixdown
     {
     public:
-        explicit FourLaneMixdown (const VoiceOutput& output) noexcept : out (output) {}
+        explicit LaneMixdown (const VoiceOutput& output) noexcept : out (output) {}
 
-        KORVU_ALWAYS_INLINE void add (int i, Lanes::Float4 left, Lanes::Float4 right, Lanes::Mask4 sounding) noexcept
+        template <typename Mask>
+        KORVU_ALWAYS_INLINE void add (int i, F left, F right, Mask sounding) noexcept
         {
             if (count == 0)
                 first = i;
 
-            const Lanes::Float4 silent (-0.0f);
+            const F silent (-0.0f);
             if (out.right == nullptr)
             {
                 pendingLeft[count] = Lanes::select (sounding, (left + right) / 2.0f, silent);
@@ -75,15 +78,33 @@ namespace VoiceRenderLoop
         }
 
     private:
-        void addPending (float* channel, Lanes::Float4 (&pending)[4]) const noexcept
+        static constexpr int kLanes = (int) (sizeof (F) / sizeof (float));
+
+        /** Four samples of four lanes (a row per sample) into four output samples, lane after lane. */
+        static void addRows (Lanes::Float4& sum, Lanes::Float4 r0, Lanes::Float4 r1, Lanes::Float4 r2, Lanes::Float4 r3) noexcept
+        {
+            Lanes::transpose (r0, r1, r2, r3);
+            // Now r0 holds lane 0's four samples, r1 lane 1's, and so on.
+            sum += r0;
+            sum += r1;
+            sum += r2;
+            sum += r3;
+        }
+
+        void addPending (float* channel, F (&pending)[4]) const noexcept
         {
             if (count == 4)
             {
-                Lanes::transpose (pending[0], pending[1], pending[2], pending[3]);
-                // Now pending[lane] holds that lane's four samples.
                 auto sum = Lanes::Float4::loadFrom (channel + first);
-                for (const auto& lane : pending)
-                    sum += lane;
+                if constexpr (kLanes == 4)
+                {
+                    addRows (sum, pending[0], pending[1], pending[2], pending[3]);
+                }
+                else
+                {
+                    addRows (sum, pending[0].lo, pending[1].lo, pending[2].lo, pending[3].lo);
+                    addRows (sum, pending[0].hi, pending[1].hi, pending[2].hi, pending[3].hi);
+                }
                 sum.storeTo (channel + first);
                 return;
             }
@@ -91,14 +112,14 @@ namespace VoiceRenderLoop
             for (int n = 0; n < count; ++n)
             {
                 float sum = channel[first + n];
-                for (int lane = 0; lane < 4; ++lane)
-                    sum += pending[n].lane (lane);
+                for (int lane = 0; lane < kLanes; ++lane)
+                    sum += Lanes::laneOf (pending[n], lane);
                 channel[first + n] = sum;
             }
         }
 
         VoiceOutput out;
-        Lanes::Float4 pendingLeft[4], pendingRight[4];
+        F pendingLeft[4], pendingRight[4];
         int first = 0, count = 0;
     };
 
@@ -146,16 +167,23 @@ namespace VoiceRenderLoop
         }
     };
 
+    /** Whether a recipe has work to do once a block rather than every
+        sample (a startBlock (State&)). */
+    template <typename Recipe, typename State, typename = void>
+    struct StartsBlocks : std::false_type {};
+    template <typename Recipe, typename State>
+    struct StartsBlocks<Recipe, State, std::void_t<decltype (Recipe::startBlock (std::declval<State&>()))>> : std::true_type {};
+
     template <typename LaneTypes>
-    using Mixdown = std::conditional_t<LaneTypes::kSize == 1, OneLaneMixdown, FourLaneMixdown>;
+    using Mixdown = std::conditional_t<LaneTypes::kSize == 1, OneLaneMixdown, LaneMixdown<typename LaneTypes::Float>>;
 
     /**
-        Renders samples [start, end) of one voice, or of four voices in
-        lanes, with one preset recipe, adding into out. Returns the lanes
-        still sounding: a lane's note ends on the sample its amplitude
-        envelope becomes idle, which adds nothing and freezes the lane (its
-        envelopes and noise generator stay as they were). Stops as soon as
-        no lane sounds.
+        Renders samples [start, end) of one voice, or of four or eight
+        voices in lanes, with one preset recipe, adding into out. Returns
+        the lanes still sounding: a lane's note ends on the sample its
+        amplitude envelope becomes idle, which adds nothing and freezes the
+        lane (its envelopes and noise generator stay as they were). Stops as
+        soon as no lane sounds.
     */
     template <typename Recipe, typename LaneTypes>
     typename LaneTypes::Mask render (BasicVoiceState<LaneTypes>& s, EnvelopeLanes<typename LaneTypes::Float>& amplitude,
@@ -168,6 +196,9 @@ namespace VoiceRenderLoop
         Mixdown<LaneTypes> mixdown (out);
         LfoSegment<F> lfoA, lfoB;
         int segmentEnd = start;
+
+        if constexpr (StartsBlocks<Recipe, BasicVoiceState<LaneTypes>>::value)
+            Recipe::startBlock (s);
 
         for (int i = start; i < end; ++i)
         {

@@ -13,7 +13,7 @@
 namespace Korvu
 {
 
-/** One voice's (or four lanes') output for one sample, before the envelope and velocity. */
+/** One voice's (or vector lanes') output for one sample, before the envelope and velocity. */
 template <typename F>
 struct BasicStereoFrame
 {
@@ -23,8 +23,8 @@ struct BasicStereoFrame
 
 /** What a preset recipe reads and moves while a note sounds: the values
     fixed when the note starts and the running oscillator, LFO, transient,
-    filter and noise states. On one voice (Lanes::OneLane) or on four voices
-    in vector lanes (Lanes::FourLanes). */
+    filter and noise states. On one voice (Lanes::OneLane) or on four or
+    eight voices in vector lanes (Lanes::FourLanes, Lanes::EightLanes). */
 template <typename LaneTypes>
 struct BasicVoiceState
 {
@@ -68,7 +68,7 @@ struct BasicVoiceState
         phases), and the lanes that draw from it this sample: a lane whose
         note has ended draws no more, so its next note starts where the
         voice alone would. */
-    std::conditional_t<kLanes == 1, NoiseGenerator, NoiseGenerator4> noise {};
+    std::conditional_t<kLanes == 1, NoiseGenerator, std::conditional_t<kLanes == 4, NoiseGenerator4, NoiseGenerator8>> noise {};
     Mask drawingNoise {};
 
     /** Sets the oscillator increments as multiples of the note frequency. */

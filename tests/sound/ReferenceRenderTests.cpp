@@ -63,7 +63,7 @@ class EveryPresetAgainstItsReference : public ::testing::TestWithParam<int> {};
 TEST_P (EveryPresetAgainstItsReference, MovesNoMoreThanMinus60DbAndRepeatsBitForBit)
 {
     const int preset = GetParam();
-    const auto render = renderPerformance (preset, preset, VoiceRendering::fourLanes, kSampleRate, 2);
+    const auto render = renderPerformance (preset, preset, VoiceRendering::vectorLanes, kSampleRate, 2);
     const auto frames = strideFrames (render.audio);
 
     if (juce::SystemStats::getEnvironmentVariable ("KORVU_WRITE_SOUND_REFERENCES", {}).isNotEmpty())
@@ -89,7 +89,7 @@ TEST_P (EveryPresetAgainstItsReference, MovesNoMoreThanMinus60DbAndRepeatsBitFor
     EXPECT_LE (residualDb, -60.0);
 
     // The same performance again gives the same samples.
-    const auto again = renderPerformance (preset, preset, VoiceRendering::fourLanes, kSampleRate, 2);
+    const auto again = renderPerformance (preset, preset, VoiceRendering::vectorLanes, kSampleRate, 2);
     for (int channel = 0; channel < 2; ++channel)
         EXPECT_EQ (std::memcmp (again.audio.getReadPointer (channel), render.audio.getReadPointer (channel),
                                 sizeof (float) * (size_t) render.audio.getNumSamples()),
