@@ -9,7 +9,7 @@ cd "$root"
 jobs="${KORVU_JOBS:-$(nproc)}"
 
 engine_suites=(korvu_model_tests korvu_harmony_tests korvu_phrase_tests korvu_performance_tests
-               korvu_sound_tests korvu_export_tests korvu_transport_tests korvu_document_tests
+               korvu_sound_tests korvu_export_tests korvu_transport_tests korvu_playback_tests korvu_document_tests
                korvu_processor_tests)
 
 configure() {

@@ -3,7 +3,6 @@
 #include "analysis/ProgressionAnalyzer.h"
 #include "document/StateDecoder.h"
 #include "document/StateEncoder.h"
-#include "editor/PluginEditor.h"
 
 namespace Korvu
 {
@@ -21,15 +20,6 @@ KorvuAudioProcessor::KorvuAudioProcessor()
 }
 
 KorvuAudioProcessor::~KorvuAudioProcessor() = default;
-
-juce::AudioProcessorEditor* KorvuAudioProcessor::createEditor()
-{
-    // Hosts scan and render plug-ins without opening them; only a window the
-    // user sees needs to know about updates.
-    auto* editor = new KorvuAudioProcessorEditor (*this);
-    editor->beginUpdateChecks();
-    return editor;
-}
 
 bool KorvuAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

@@ -58,12 +58,7 @@ TransportFollower::Decision TransportFollower::follow (const HostTransport& host
             decision.run = decision.hostRunning = true;
         }
         if (! host.isPlaying && hostDriven)
-        {
-            hostDriven = false;
-            decision.playing = false;
-            decision.run = false;
-            decision.flush = true;
-        }
+            endHostDrivenPlayback (decision);
     }
     else if (syncToHost && hostDriven)
     {
@@ -76,10 +71,7 @@ TransportFollower::Decision TransportFollower::follow (const HostTransport& host
     else if (! syncToHost && hostDriven)
     {
         // Sync was turned off under a playing host: what it started stops.
-        hostDriven = false;
-        decision.playing = false;
-        decision.run = false;
-        decision.flush = true;
+        endHostDrivenPlayback (decision);
     }
 
     const double samplesPerBeat = 60.0 * sampleRate / decision.tempo;
@@ -99,6 +91,14 @@ TransportFollower::Decision TransportFollower::follow (const HostTransport& host
         clock.reset();
     }
     return decision;
+}
+
+void TransportFollower::endHostDrivenPlayback (Decision& decision) noexcept
+{
+    hostDriven = false;
+    decision.playing = false;
+    decision.run = false;
+    decision.flush = true;
 }
 
 bool TransportFollower::releaseHost() noexcept

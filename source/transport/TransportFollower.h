@@ -57,6 +57,9 @@ public:
     bool isHostDriven() const noexcept { return hostDriven; }
 
 private:
+    /** The host stopped, or sync went off under it: the phrase stops and what sounds ends. */
+    void endHostDrivenPlayback (Decision& decision) noexcept;
+
     HostClockFollower clock;
     bool hostDriven = false;
     double lastHostTempo = 0.0;
