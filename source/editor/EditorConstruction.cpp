@@ -24,7 +24,8 @@ KorvuPanel::KorvuPanel (KorvuAudioProcessor& p, oskel::UpdateService& updates)
       dragChordsHandle (p, StemType::Chords, "CHORDS", theme::stemChords, true),
       dragBassHandle (p, StemType::Bass, "BASS", theme::stemBass, true),
       dragToplineHandle (p, StemType::Topline, "TOP", theme::stemTopline, true),
-      updateOverlay (updates, isStandalone (p))
+      updateOverlay (updates, isStandalone (p)),
+      timeline (p)
 {
     // Popup menus open inside this window, also in a host.
     lookAndFeel.setMenuParent (this);
@@ -263,16 +264,6 @@ void KorvuPanel::setUpControls()
     bpmSlider.setMouseClickGrabsKeyboardFocus (false);
     bpmSlider.onValueChange = [this] { processor.setBpm (bpmSlider.getValue()); };
 
-    zoomSlider.setSliderStyle (juce::Slider::LinearHorizontal);
-    zoomSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    zoomSlider.setRange (0.0, 1.0, 0.0);
-    zoomSlider.setDoubleClickReturnValue (true, 0.0);
-    zoomSlider.setTooltip ("Timeline zoom: from the whole phrase to four bars (Ctrl + mouse wheel over the timeline)");
-    zoomSlider.setWantsKeyboardFocus (false);
-    zoomSlider.setMouseClickGrabsKeyboardFocus (false);
-    zoomSlider.onValueChange = [this] { setTimelineZoom ((float) zoomSlider.getValue(), (float) timelineBounds.getCentreX()); };
-    addAndMakeVisible (zoomSlider);
-
     settingsButton.onClick = [this]
     {
         showSettingsMenu();
@@ -431,6 +422,13 @@ void KorvuPanel::setUpControls()
         if (child != &tooltipWindow)
             child->setBufferedToImage (true);
 
+    // The timeline changes every frame while something plays: no image of it.
+    timeline.onPressed = [this] { grabKeyboardFocus(); };
+    timeline.onProgressionEdited = [this] { refreshSnapshots(); };
+    timeline.onChordMenuRequested = [this] (int slot, juce::Point<int> screenPosition) { showChordEditMenu (slot, screenPosition); };
+    timeline.canPlay = [this] { return followAudioOutput(); };
+    addAndMakeVisible (timeline);
+
     // Last, so it lies over every other control when shown.
     addChildComponent (updateOverlay);
 }
@@ -447,8 +445,7 @@ void KorvuPanel::updateRecordButton()
 void KorvuPanel::refreshSnapshots()
 {
     snapshotRevision = processor.getContentRevision();
-    eventsSnapshot = processor.getEventsSnapshot();
-    performedSnapshot = processor.getPerformedNotesSnapshot();
+    timeline.showProgression();
 
     const int bars = processor.getLengthBars();
     const int shift = processor.getOctaveShift();
@@ -459,15 +456,12 @@ void KorvuPanel::refreshSnapshots()
     historyBackButton.setEnabled (processor.canStepHistoryBack());
     historyForwardButton.setEnabled (processor.canStepHistoryForward());
 
-    scrollX = juce::jlimit (0.0f, juce::jmax (0.0f, getMaxScrollX()), scrollX);
-    rebuildCardLayouts();
     repaintWholeWindow();
 }
 
 void KorvuPanel::resized()
 {
     backdrop = {};
-    timelineLayer = {};
     const auto centred = [] (juce::Rectangle<int> slice, int w, int h) { return slice.withSizeKeepingCentre (w, h); };
 
     auto bounds = getLocalBounds();
@@ -559,8 +553,7 @@ void KorvuPanel::resized()
         exportModuleBounds = rack;
     }
 
-    timelineBounds = body.withTrimmedTop (10).withTrimmedBottom (20);
-    zoomSlider.setBounds (timelineBounds.getX() + 40, timelineBounds.getBottom() + 2, 120, 18);
+    timeline.setBounds (body.withTrimmedTop (10));
 
     {
         auto area = harmonyModuleBounds.reduced (12, 0).withTrimmedTop (32).withTrimmedBottom (10);
@@ -612,9 +605,6 @@ void KorvuPanel::resized()
     }
 
     updateOverlay.setBounds (getLocalBounds());
-
-    scrollX = juce::jlimit (0.0f, juce::jmax (0.0f, getMaxScrollX()), scrollX);
-    rebuildCardLayouts();
 }
 
 //==============================================================================
@@ -716,7 +706,7 @@ juce::Component* KorvuPanel::findControl (const juce::String& name)
         { "instrumentBox", &instrumentBox }, { "spaceKnob", &spaceKnob }, { "dragAllHandle", &dragAllHandle },
         { "dragChordsHandle", &dragChordsHandle }, { "dragBassHandle", &dragBassHandle },
         { "dragToplineHandle", &dragToplineHandle }, { "exportButton", &exportButton },
-        { "clearTakeButton", &clearTakeButton }, { "updateOverlay", &updateOverlay }, { "zoomSlider", &zoomSlider },
+        { "clearTakeButton", &clearTakeButton }, { "updateOverlay", &updateOverlay }, { "zoomSlider", &timeline.getZoomSlider() },
         { "audioOutputNotice", &audioOutputNotice },
     };
     for (const auto& [controlName, component] : controls)

@@ -4,17 +4,11 @@
 
 // What one tick of the window's timer repaints. A still window repaints
 // nothing but a changed CPU read-out; while something moves, only the areas
-// where it was and where it is now: the playhead strip, the notes that lit
-// up or went out, and the cards whose highlight changed. The whole window is
-// drawn again only when something it lays out or labels has changed.
+// the timeline says moved. The whole window is drawn again only when
+// something it lays out or labels has changed.
 
 namespace Korvu
 {
-namespace
-{
-    constexpr float kPlayheadHalfWidth = 4.5f;  // the glow, the marker and a pixel of rounding either side
-} // namespace
-
 std::uint64_t KorvuPanel::getPaintedStateSignature() const
 {
     // Everything the frame draws, other than what moves, that can change
@@ -22,7 +16,7 @@ std::uint64_t KorvuPanel::getPaintedStateSignature() const
     // thread, the update service).
     const std::int64_t values[] {
         processor.isPlaying(),
-        isDraggingCard || resizeSlot >= 0 || isDraggingScrollbar,
+        timeline.isDragging(),
         processor.getLengthBars(),
         processor.getOctaveShift(),
         processor.getHistoryPositionOneBased(),
@@ -83,13 +77,13 @@ void KorvuPanel::refreshFrame()
     tickRepaints.clear();
 
     // A host restoring its state changes the progression behind the window's back.
-    if (processor.getContentRevision() != snapshotRevision && ! isDraggingCard && resizeSlot < 0)
+    if (processor.getContentRevision() != snapshotRevision && ! timeline.isEditingProgression())
     {
         syncControlsFromProcessor();
         refreshSnapshots();
     }
 
-    autoScrollWhileDragging();
+    timeline.autoScrollWhileDragging();
     syncKeyboardHeldChord();
     followAudioOutput();
     reclaimStrandedKeyboardFocus();
@@ -150,18 +144,19 @@ void KorvuPanel::refreshFrame()
         bpmSlider.setValue (processor.getBpm(), juce::dontSendNotification);
 
     // Drags move under the pointer and are drawn whole; they are short.
-    const bool dragging = isDraggingCard || resizeSlot >= 0 || isDraggingScrollbar;
     const auto signature = getPaintedStateSignature();
-    if (dragging || signature != paintedStateSignature || popupClosed)
+    if (timeline.isDragging() || signature != paintedStateSignature || popupClosed)
     {
         paintedStateSignature = signature;
-        timelineLayer = {};  // the octave, the arc or the spelling may have changed
+        timeline.forgetRestingImage();  // the octave, the arc or the spelling may have changed
         if (! tickRepaints.containsRectangle (getLocalBounds()))  // new snapshots may have asked already
             repaintWholeWindow();
     }
     else
     {
-        repaintWhatMoved (readMovingState());
+        // The timeline repaints what moved on it; the tick notes where, in the panel's coordinates.
+        for (const auto& area : timeline.repaintWhatMoved())
+            tickRepaints.add (area + timeline.getPosition());
     }
 
     if (auto cpuText = getCpuMeterText(); cpuText != paintedCpuText)
@@ -174,7 +169,7 @@ void KorvuPanel::refreshFrame()
 void KorvuPanel::repaintWholeWindow()
 {
     ++fullRepaintCount;
-    showMovingState (readMovingState());
+    timeline.showCurrentMotion();
     paintedCpuText = getCpuMeterText();
     tickRepaints.add (getLocalBounds());
     repaint();
@@ -187,85 +182,6 @@ void KorvuPanel::repaintArea (juce::Rectangle<float> area)
         return;
     tickRepaints.add (pixels);
     repaint (pixels);
-}
-
-KorvuPanel::MovingState KorvuPanel::readMovingState() const
-{
-    MovingState state;
-    state.playing = processor.isPlaying();
-    state.playheadBeat = processor.getDisplayBeat();
-    state.heldBeat = processor.getHeldSlotBeat();
-    state.highlightedSlot = state.playing ? processor.getHighlightedSlot() : -1;
-    state.pendingSlot = processor.getPendingSlot();
-    state.heldSlot = processor.getHeldSlot();
-    return state;
-}
-
-bool KorvuPanel::isLit (const PerformedNote& note, const MovingState& state)
-{
-    const auto covers = [&note] (double beat) { return beat >= note.startBeat && beat < note.startBeat + note.lengthBeats; };
-    return (state.playing && covers (state.playheadBeat)) || (state.heldBeat >= 0.0 && covers (state.heldBeat));
-}
-
-void KorvuPanel::showMovingState (const MovingState& state)
-{
-    shown = state;
-    litNotes.resize (performedSnapshot.size());
-    for (size_t i = 0; i < performedSnapshot.size(); ++i)
-        litNotes[i] = isLit (performedSnapshot[i], state);
-}
-
-void KorvuPanel::repaintWhatMoved (const MovingState& now)
-{
-    const auto before = shown;
-    const std::vector<bool> litBefore = litNotes;
-    showMovingState (now);
-
-    if (before.playing && (! now.playing || before.playheadBeat != now.playheadBeat))
-        repaintArea (playheadArea (before.playheadBeat));
-    if (now.playing && (! before.playing || before.playheadBeat != now.playheadBeat))
-        repaintArea (playheadArea (now.playheadBeat));
-
-    const std::pair<int, int> cardRoles[] { { before.highlightedSlot, now.highlightedSlot },
-                                            { before.pendingSlot, now.pendingSlot },
-                                            { before.heldSlot, now.heldSlot } };
-    for (const auto& [was, is] : cardRoles)
-        if (was != is)
-        {
-            repaintArea (cardArea (was));
-            repaintArea (cardArea (is));
-        }
-    repaintArea (cardArea (now.pendingSlot));  // a queued card pulses
-
-    for (size_t i = 0; i < litNotes.size(); ++i)
-        if (i >= litBefore.size() || litBefore[i] != litNotes[i])
-            repaintArea (litNoteArea (i));
-}
-
-juce::Rectangle<float> KorvuPanel::playheadArea (double beat) const
-{
-    const auto t = timelineBounds.toFloat();
-    const double totalBeats = juce::jlimit (1, 16, processor.getLengthBars()) * 4.0;
-    const float x = t.getX() - scrollX + (float) juce::jlimit (0.0, 1.0, beat / totalBeats) * getVirtualTimelineWidth();
-    return juce::Rectangle<float> (x - kPlayheadHalfWidth, t.getY(), 2.0f * kPlayheadHalfWidth, t.getHeight()).getIntersection (t);
-}
-
-juce::Rectangle<float> KorvuPanel::cardArea (int slot) const
-{
-    if (slot < 0 || (size_t) slot >= cardLayouts.size())
-        return {};
-    // The card's drop shadow reaches 10 px past it, 14 px below (see theme::drawHardwareCard).
-    return cardLayouts[(size_t) slot].cardBounds.expanded (10.0f).withTrimmedBottom (-4.0f).getIntersection (timelineBounds.toFloat());
-}
-
-juce::Rectangle<float> KorvuPanel::litNoteArea (size_t noteIndex) const
-{
-    const auto& note = performedSnapshot[noteIndex];
-    if (note.slotIndex < 0 || (size_t) note.slotIndex >= cardLayouts.size() || (size_t) note.slotIndex >= eventsSnapshot.size())
-        return {};
-    const auto& event = eventsSnapshot[(size_t) note.slotIndex];
-    const auto bar = getNoteBar (event, getNoteWell (cardLayouts[(size_t) note.slotIndex].cardBounds), note);
-    return bar.isEmpty() ? bar : bar.expanded (2.5f, 4.0f).getIntersection (timelineBounds.toFloat());
 }
 
 } // namespace Korvu

@@ -5,6 +5,7 @@
 #include "processor/ExportContent.h"
 #include "export/MidiExportFlow.h"
 #include "export/MidiExporter.h"
+#include "harmony/RomanNumeral.h"
 
 namespace Korvu
 {
@@ -301,7 +302,7 @@ bool KorvuPanel::isInterestedInFileDrag (const juce::StringArray& files)
 void KorvuPanel::filesDropped (const juce::StringArray& files, int x, int y)
 {
     // Onto the chord cards: the file's chords take their place.
-    if (isInterestedInFileDrag (files) && timelineBounds.contains (x, y))
+    if (isInterestedInFileDrag (files) && (timeline.getWellBounds() + timeline.getPosition()).contains (x, y))
         importMidiFile (juce::File (files[0]));
 }
 
@@ -335,7 +336,7 @@ void KorvuPanel::confirmNewProgression()
 
 void KorvuPanel::showChordEditMenu (int slot, juce::Point<int> screenPosition)
 {
-    if (slot < 0 || slot >= (int) eventsSnapshot.size())
+    if (slot < 0 || slot >= (int) timeline.getChords().size())
         return;
 
     const auto suggestions = processor.getSuggestedChordsForCurrentKey();
@@ -356,7 +357,7 @@ void KorvuPanel::showChordEditMenu (int slot, juce::Point<int> screenPosition)
 
 juce::PopupMenu KorvuPanel::buildChordEditMenu (int slot, const std::vector<ChordSpec>& suggestions)
 {
-    const auto event = eventsSnapshot[(size_t) slot];
+    const auto event = timeline.getChords()[(size_t) slot];
     const bool flats = processor.preferFlatsForCurrentKey();
 
     juce::PopupMenu menu;
@@ -403,7 +404,7 @@ juce::PopupMenu KorvuPanel::buildChordEditMenu (int slot, const std::vector<Chor
     menu.addSeparator();
     const auto half = juce::String (event.lengthBeats / 2.0, 1);
     menu.addItem (splitChord, "Split Chord in Half (" + half + "b + " + half + "b)", event.lengthBeats >= 1.0);
-    menu.addItem (deleteChord, "Delete Chord (Merge into Neighbor)", eventsSnapshot.size() >= 2);
+    menu.addItem (deleteChord, "Delete Chord (Merge into Neighbor)", timeline.getChords().size() >= 2);
     return menu;
 }
 
@@ -435,6 +436,11 @@ void KorvuPanel::handleChordEditResult (int slot, const std::vector<ChordSpec>& 
 
     refreshSnapshots();
     takeFocus();
+}
+
+std::string KorvuPanel::romanNumeralFor (const ChordSpec& chord) const
+{
+    return romanNumeralOf (chord, processor.getKeyRoot(), processor.getScaleType(), processor.getMoodType());
 }
 
 //==============================================================================

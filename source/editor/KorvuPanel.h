@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/ChordNameFit.h"
 #include "editor/AudioOutputNotice.h"
+#include "editor/ChordTimelineComponent.h"
 #include "editor/MidiDragHandleComponent.h"
 #include "processor/PluginProcessor.h"
 #include "theme/OskelLookAndFeel.h"
@@ -34,29 +34,12 @@ namespace Korvu
 class KorvuPanel : public juce::Component,
                                   public juce::DragAndDropContainer,
                                   public juce::FileDragAndDropTarget,
-                                  public juce::TooltipClient,
-                                  public theme::TooltipAnchor,
                                   private juce::Timer,
                                   private juce::FocusChangeListener
 {
 public:
     static constexpr int kWidth = 1140;
     static constexpr int kHeight = 660;
-    /** How many bars fill the timeline at the closest zoom. */
-    static constexpr float kBarsInCloseView = 4.0f;
-
-    /** A chord card on the timeline and its hit areas. */
-    struct CardLayout
-    {
-        int slot = -1;
-        juce::Rectangle<float> cardBounds;
-        juce::Rectangle<float> lockIconBounds;
-        juce::Rectangle<float> playFromIconBounds;
-        juce::Rectangle<float> menuIconBounds;
-        juce::Rectangle<float> resizeHandleBounds;  // empty for the last card
-        FittedChordName name;                        // as much of the chord's name as the card has room for
-    };
-
     /** Shows this processor, and the update checker the window shares with every other. */
     KorvuPanel (KorvuAudioProcessor& processor, oskel::UpdateService& updateService);
     ~KorvuPanel() override;
@@ -67,18 +50,9 @@ public:
     void resized() override;
     void parentHierarchyChanged() override;
     void focusGained (FocusChangeType cause) override;
-    void mouseMove (const juce::MouseEvent& event) override;
-    void mouseExit (const juce::MouseEvent& event) override;
     void mouseDown (const juce::MouseEvent& event) override;
-    void mouseDrag (const juce::MouseEvent& event) override;
-    void mouseUp (const juce::MouseEvent& event) override;
-    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override;
-    /** Over a card: its full name, notes and length. */
-    juce::String getTooltip() override;
-    /** The hovered card, which its tooltip stays clear of. */
-    juce::Rectangle<int> getTooltipAnchorArea() override;
 
     /** The window scale the settings menu ticks, and what choosing one does. */
     std::function<float()> getWindowScale;
@@ -99,28 +73,7 @@ public:
         that covered it went (a dialog, a menu, another window). For tests. */
     int getFullRepaintCount() const noexcept { return fullRepaintCount; }
 
-    //==============================================================================
-    // Timeline geometry.
-    float getVirtualTimelineWidth() const;
-    /** 0 shows the whole phrase, 1 the close view; the beat at anchorX stays put. */
-    void setTimelineZoom (float zoom, float anchorX);
-    float getTimelineZoom() const noexcept { return timelineZoom; }
-    float getMaxScrollX() const;
-    double screenXToBeat (float x) const;
-    int computeDropInsertIndex (float x) const;
-    float getDropIndicatorX (int index) const;
-    void rebuildCardLayouts();
-
-    // Timeline gestures, also called by the mouse callbacks.
-    void hoverAt (juce::Point<float> position);
-    /** Nothing of the timeline is under the pointer any more. */
-    void clearHover();
-    void pressAt (juce::Point<float> position, bool isPopupMenuClick);
-    void dragTo (juce::Point<float> position);
-    void releaseAt (juce::uint32 nowMs);
-    /** Scrolls the timeline, or zooms it around the pointer (Ctrl or Cmd held). */
-    void scrollByWheel (juce::Point<float> position, float deltaX, float deltaY, bool zooms = false);
-    void autoScrollWhileDragging();
+    ChordTimelineComponent& getTimeline() noexcept { return timeline; }
 
     // Keyboard playing.
     void syncKeyboardHeldChord();
@@ -155,12 +108,7 @@ public:
     void handleChordEditResult (int slot, const std::vector<ChordSpec>& suggestions, int result);
 
     //==============================================================================
-    const std::vector<CardLayout>& getCardLayouts() const noexcept { return cardLayouts; }
-    juce::Rectangle<int> getTimelineBounds() const noexcept { return timelineBounds; }
-    float getScrollX() const noexcept { return scrollX; }
     int getKeyboardHeldSlot() const noexcept { return keyboardHeldSlot; }
-    bool isCardDragActive() const noexcept { return isDraggingCard; }
-    int getDropInsertIndex() const noexcept { return dropInsertIndex; }
 
     KorvuUpdateOverlay& getUpdateOverlay() noexcept { return updateOverlay; }
 
@@ -176,29 +124,6 @@ private:
     void repaintWholeWindow();
     void repaintArea (juce::Rectangle<float> area);
 
-    /** What moves on the timeline, as one tick read it from the processor.
-        Painting draws this rather than the processor's latest, so that a
-        repaint draws exactly what the tick asked to repaint even when the
-        audio thread has moved on since. */
-    struct MovingState
-    {
-        bool playing = false;
-        double playheadBeat = 0.0;
-        double heldBeat = -1.0;  // where a held or ringing chord's notes are, or -1
-        int highlightedSlot = -1, pendingSlot = -1, heldSlot = -1;
-    };
-    MovingState readMovingState() const;
-    void showMovingState (const MovingState& state);
-    void repaintWhatMoved (const MovingState& now);
-    static bool isLit (const PerformedNote& note, const MovingState& state);
-    juce::Rectangle<float> playheadArea (double beat) const;
-    juce::Rectangle<float> cardArea (int slot) const;
-    juce::Rectangle<float> litNoteArea (size_t noteIndex) const;
-
-    /** Where a card draws its notes, and where one note's bar lies in it (empty
-        when the note lies outside the chord). */
-    static juce::Rectangle<float> getNoteWell (juce::Rectangle<float> card);
-    juce::Rectangle<float> getNoteBar (const ChordEvent& event, juce::Rectangle<float> well, const PerformedNote& note) const;
     int countShownPopups() const;
 
     void setUpControls();
@@ -231,18 +156,6 @@ private:
     void paintHeader (juce::Graphics& g);
     void paintPerformanceRow (juce::Graphics& g);
     void paintValueBox (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text, juce::Colour colour, bool bold, float size);
-    void paintTimeline (juce::Graphics& g);
-    void paintEnergyArc (juce::Graphics& g, EnergyArc arc, juce::Rectangle<float> timeline, float virtualWidth, double totalBeats);
-    /** The ruler, the cards as they look at rest and the energy arc. */
-    void paintTimelineAtRest (juce::Graphics& g);
-    bool isCardAtRest (int slot) const;
-    /** A card at rest shows none of the pointer's, playhead's or keys' effects on it. */
-    void paintCard (juce::Graphics& g, const CardLayout& layout, float strongPulse, float weakPulse, bool live);
-    void paintCardNotes (juce::Graphics& g, const ChordEvent& event, juce::Rectangle<float> well, bool live);
-    static juce::Rectangle<float> getNameArea (juce::Rectangle<float> card);
-    static bool showsNotes (const ChordEvent& event, juce::Rectangle<float> well);
-    static void paintLitNote (juce::Graphics& g, juce::Rectangle<float> bar, juce::Colour colour);
-    void paintCardDrag (juce::Graphics& g);
     void paintBottomRack (juce::Graphics& g);
 
     //==============================================================================
@@ -292,39 +205,16 @@ private:
 
     juce::Image backdrop;  // rebuilt after a layout change or on a new display scale
     float backdropScale = 0.0f;
-    juce::Image timelineLayer;  // the timeline at rest; rebuilt when the cards or the phrase change
-    float timelineLayerScale = 0.0f;
     std::uint64_t paintedStateSignature = 0;
     std::uint32_t snapshotRevision = 0;
     std::uint32_t settingsRevision = 0;  // the processor's settings the controls show
     juce::String paintedCpuText;
     int fullRepaintCount = 0;
     juce::RectangleList<int> tickRepaints;
-    MovingState shown;
-    std::vector<bool> litNotes;  // by index into performedSnapshot, as shown
     int shownPopupCount = 0;  // menus, lists and tooltips open inside the editor at the last tick
     int ticksUntilFocusCheck = 0;
 
-    std::vector<ChordEvent> eventsSnapshot;
-    std::vector<PerformedNote> performedSnapshot;
-    std::vector<CardLayout> cardLayouts;
-    juce::Rectangle<int> timelineBounds;
-    juce::Rectangle<float> scrollTrackBounds, scrollThumbBounds;
-    float scrollX = 0.0f;
-    float timelineZoom = 0.0f;
-    juce::Slider zoomSlider;
-
-    int hoveredCard = -1, hoveredLockIcon = -1, hoveredPlayFromIcon = -1, hoveredMenuIcon = -1, hoveredResizeEdge = -1;
-    int resizeSlot = -1;
-    int pressedSlot = -1;
-    juce::uint32 pressTimeMs = 0;
-    juce::Point<float> pressPosition;
-    bool isDraggingCard = false;
-    int dragSourceSlot = -1;
-    int dropInsertIndex = -1;
-    float dragX = 0.0f;
-    bool isDraggingScrollbar = false;
-    float scrollGrabOffset = 0.0f;
+    ChordTimelineComponent timeline;
 
     int keyboardHeldSlot = -1;
     int keyboardHeldKeyCode = 0;

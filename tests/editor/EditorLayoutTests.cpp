@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P (PluginBuild, EditorLayout, ::testing::Values (
 
 TEST_F (EditorFixture, TheTimelineFillsTheMiddle)
 {
-    EXPECT_EQ (editor->getTimelineBounds(), juce::Rectangle<int> (18, 112, 1104, 366));
+    EXPECT_EQ (timeline().getWellBounds() + timeline().getPosition(), juce::Rectangle<int> (18, 112, 1104, 366));
 }
 
 TEST_F (EditorFixture, ArmingWidensTheRecordButtonAndShiftsTheHeader)
@@ -168,9 +168,9 @@ TEST_F (EditorFixture, AStillWindowRepaintsNothingUntilSomethingItDrawsChanges)
     const auto beforeHeld = editor->getFullRepaintCount();
     editor->refreshFrame();
     EXPECT_EQ (editor->getFullRepaintCount(), beforeHeld);
-    const auto card = editor->getCardLayouts()[0].cardBounds.getSmallestIntegerContainer();
+    const auto card = cardInPanel (0).getSmallestIntegerContainer();
     EXPECT_TRUE (editor->getAreasRepaintedByLastTick().containsRectangle (card));
-    EXPECT_FALSE (editor->getAreasRepaintedByLastTick().containsPoint (editor->getCardLayouts()[1].cardBounds.getCentre().toInt()));
+    EXPECT_FALSE (editor->getAreasRepaintedByLastTick().containsPoint (cardInPanel (1).getCentre().toInt()));
     processor.noteOffChordSlot (false);
 }
 
@@ -184,12 +184,12 @@ TEST_F (EditorFixture, StateRestoredByTheHostShowsWithoutTouchingTheWindow)
     other.generateNewPhrase (5u);
     juce::MemoryBlock state;
     other.getStateInformation (state);
-    ASSERT_NE (other.getEventsSnapshot().size(), editor->getCardLayouts().size());
+    ASSERT_NE (other.getEventsSnapshot().size(), cards().size());
 
     processor.setStateInformation (state.getData(), (int) state.getSize());
     editor->refreshFrame();
 
-    EXPECT_EQ (editor->getCardLayouts().size(), other.getEventsSnapshot().size());
+    EXPECT_EQ (cards().size(), other.getEventsSnapshot().size());
     EXPECT_EQ (comboBox ("moodBox").getSelectedId(), (int) MoodType::DeepHouseClub + 1);
     EXPECT_EQ (comboBox ("phrasingBox").getSelectedId(), (int) PhrasingMode::Simple + 1);
     EXPECT_NEAR (slider ("spreadKnob").getValue(), 0.9, 1e-6);
@@ -328,8 +328,9 @@ TEST_F (EditorFixture, RepaintingOnlyWhatMovedShowsWhatAFullRepaintWould)
         { "a tapped chord's ring",
           [&]
           {
-              editor->pressAt (editor->getCardLayouts()[1].cardBounds.getCentre(), false);
-              editor->releaseAt (juce::Time::getMillisecondCounter());
+              KorvuTest::Pointer mouse (timeline());
+              mouse.press (cards()[1].cardBounds.getCentre());
+              mouse.release();
               playBlocks (4);
           },
           [&] { playBlocks (100); } },
