@@ -15,7 +15,7 @@ bool KorvuPanel::keyPressed (const juce::KeyPress& key)
 
     if (key.getKeyCode() == juce::KeyPress::spaceKey && ! mods.isAnyModifierKeyDown())
     {
-        startOrStopPlaying (! processor.isPlaying());
+        header.startOrStopPlaying (! processor.isPlaying());
         repaintWholeWindow();
         return true;
     }

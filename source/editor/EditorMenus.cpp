@@ -162,7 +162,7 @@ void KorvuPanel::showSettingsMenu()
     auto menu = buildSettingsMenu();
 
     juce::Component::SafePointer<KorvuPanel> safeThis (this);
-    theme::showOskelPopupMenu (menu, &settingsButton, settingsButton.getScreenBounds(), "settings_gear", [safeThis] (int result)
+    theme::showOskelPopupMenu (menu, &header.getSettingsButton(), header.getSettingsButton().getScreenBounds(), "settings_gear", [safeThis] (int result)
     {
         if (safeThis != nullptr && result > 0)
             safeThis->handleSettingsResult (result);
@@ -210,7 +210,7 @@ void KorvuPanel::handleSettingsResult (int result)
             }
             break;
     }
-    takeFocus();
+    handBackKeys();
 }
 
 void KorvuPanel::openAudioSettings()
@@ -231,9 +231,9 @@ void KorvuPanel::pasteProgressionCode()
     const auto result = processor.applyProgressionCode (juce::SystemClipboard::getTextFromClipboard().trim());
     if (result.applied)
     {
-        syncControlsFromProcessor();
+        showSettingsFromProcessor();
         refreshSnapshots();
-        takeFocus();
+        handBackKeys();
         return;
     }
 
@@ -254,7 +254,7 @@ void KorvuPanel::tellProgressionUnchanged (const juce::String& title, const juce
                                       if (safeThis != nullptr)
                                       {
                                           safeThis->repaintWholeWindow();
-                                          safeThis->takeFocus();
+                                          safeThis->handBackKeys();
                                       }
                                   });
 }
@@ -271,7 +271,7 @@ void KorvuPanel::importMidiWithDialog()
                                   safeThis->repaintWholeWindow();  // the dialog's image may stay otherwise
                                   if (chooser.getResult() != juce::File())
                                       safeThis->importMidiFile (chooser.getResult());
-                                  safeThis->takeFocus();
+                                  safeThis->handBackKeys();
                               });
 }
 
@@ -284,7 +284,7 @@ void KorvuPanel::adoptHeardProgression (AnalysisProblem problem, const juce::Str
 {
     if (problem == AnalysisProblem::none)
     {
-        syncControlsFromProcessor();  // the key, the scale and the length came with it
+        showSettingsFromProcessor();  // the key, the scale and the length came with it
         refreshSnapshots();
         return;
     }
@@ -327,10 +327,10 @@ void KorvuPanel::confirmNewProgression()
                                       if (result == 1)
                                       {
                                           safeThis->processor.startNewProgression();
-                                          safeThis->syncControlsFromProcessor();
+                                          safeThis->showSettingsFromProcessor();
                                           safeThis->refreshSnapshots();
                                       }
-                                      safeThis->takeFocus();
+                                      safeThis->handBackKeys();
                                   });
 }
 
@@ -351,7 +351,7 @@ void KorvuPanel::showChordEditMenu (int slot, juce::Point<int> screenPosition)
                                    if (result != 0)
                                        safeThis->handleChordEditResult (slot, suggestions, result);
                                    else
-                                       safeThis->takeFocus();  // a dismissed menu still hands the chord keys back
+                                       safeThis->handBackKeys();  // a dismissed menu still hands the chord keys back
                                });
 }
 
@@ -430,12 +430,12 @@ void KorvuPanel::handleChordEditResult (int slot, const std::vector<ChordSpec>& 
     }
     else
     {
-        takeFocus();
+        handBackKeys();
         return;
     }
 
     refreshSnapshots();
-    takeFocus();
+    handBackKeys();
 }
 
 std::string KorvuPanel::romanNumeralFor (const ChordSpec& chord) const
@@ -526,7 +526,7 @@ void KorvuPanel::exportMidiWithDialog()
                          [safeThis] (MidiExportFlow::Outcome, const juce::File&)
                          {
                              if (safeThis != nullptr)
-                                 safeThis->takeFocus();
+                                 safeThis->handBackKeys();
                          });
 }
 

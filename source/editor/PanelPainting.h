@@ -27,6 +27,17 @@ inline void outlineRounded (juce::Graphics& g, juce::Rectangle<float> area, floa
     g.drawRoundedRectangle (area, corner, thickness);
 }
 
+/** A number in a dark box, between the buttons that step it. */
+inline void paintValueBox (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text, juce::Colour colour, bool bold, float size)
+{
+    const juce::Rectangle<float> box ((float) area.getX() + 2.0f, (float) area.getY() + 1.0f,
+                                      (float) area.getWidth() - 4.0f, (float) area.getHeight() - 2.0f);
+    fillRounded (g, box, 5.0f, theme::bgValueBox);
+    outlineRounded (g, box.reduced (0.4f), 5.0f, 0.85f, juce::Colour (0xFF282930));
+    drawTextIn (g, text, box, colour, theme::makeFont (size, bold).withExtraKerningFactor (bold ? 0.0f : 0.06f),
+                juce::Justification::centred);
+}
+
 /** The display scale a cached image is drawn at, for a crisp copy. */
 inline float cacheScaleOf (juce::Graphics& g)
 {

@@ -17,7 +17,8 @@ TEST_P (EditorLayout, PlacesEveryControlOnTheFixedPanel)
 {
     EXPECT_EQ (editor->getWidth(), 1140);
     EXPECT_EQ (editor->getHeight(), 660);
-    EXPECT_EQ (control (GetParam().control).getBounds(), GetParam().bounds) << GetParam().control;
+    auto& c = control (GetParam().control);
+    EXPECT_EQ (editor->getLocalArea (&c, c.getLocalBounds()), GetParam().bounds) << GetParam().control;
 }
 
 INSTANTIATE_TEST_SUITE_P (PluginBuild, EditorLayout, ::testing::Values (
@@ -108,11 +109,15 @@ TEST_F (EditorFixture, ControlsStartFromTheProcessorsSettings)
     EXPECT_EQ (control ("generateButton").getComponentID(), "generate_btn");
     EXPECT_FALSE (control ("clearTakeButton").isVisible());
 
-    // Only the update card, while it is up, may take the keys from the chord keys.
-    for (auto* child : editor->getChildren())
+    // Only the update card, while it is up, may take the keys from the chord keys;
+    // no part of the window and none of their controls does.
+    for (auto* part : editor->getChildren())
     {
-        const bool mayTakeKeys = child == &control ("updateOverlay");
-        EXPECT_TRUE (mayTakeKeys || ! child->getWantsKeyboardFocus()) << "the editor keeps the keyboard for its chord keys";
+        if (part == &control ("updateOverlay"))
+            continue;
+        EXPECT_FALSE (part->getWantsKeyboardFocus()) << "the editor keeps the keyboard for its chord keys";
+        for (auto* child : part->getChildren())
+            EXPECT_FALSE (child->getWantsKeyboardFocus()) << "the editor keeps the keyboard for its chord keys: " << child->getComponentID();
     }
     EXPECT_FALSE (control ("updateOverlay").isVisible());
     EXPECT_TRUE (editor->getWantsKeyboardFocus());
