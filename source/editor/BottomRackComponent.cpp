@@ -193,8 +193,7 @@ void BottomRackComponent::paintBackdrop (juce::Graphics& g) const
     const auto rack = getLocalBounds().toFloat();
     if (rack.isEmpty())
         return;
-    fillRounded (g, rack, 15.0f, theme::bgRackBay);
-    outlineRounded (g, rack.reduced (0.5f), 15.0f, 0.9f, juce::Colour (0xFF23242B));
+    paintBay (g, rack, 15.0f);
 
     const std::pair<juce::Rectangle<int>, const char*> modules[] {
         { harmonyModuleBounds, "HARMONY" }, { voicingModuleBounds, "VOICING & EXPRESSION" },

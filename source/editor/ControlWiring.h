@@ -57,6 +57,16 @@ inline std::uint64_t lookSignatureOf (std::initializer_list<std::int64_t> values
     return signature;
 }
 
+/** A pick that changes something, then lets the window show what the change did. */
+inline std::function<void (int)> thenDo (std::function<void (int)> change, std::function<void()> after)
+{
+    return [change = std::move (change), after = std::move (after)] (int value)
+    {
+        change (value);
+        after();
+    };
+}
+
 /** Finds a control by its member name in a part's table. */
 inline juce::Component* findNamed (const juce::String& name, std::initializer_list<std::pair<const char*, juce::Component*>> controls)
 {

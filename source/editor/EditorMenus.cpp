@@ -444,14 +444,8 @@ std::string KorvuPanel::romanNumeralFor (const ChordSpec& chord) const
 }
 
 //==============================================================================
-void KorvuPanel::exportMidiWithDialog()
+MidiExportFlow::Dialogs KorvuPanel::makeExportDialogs()
 {
-    // The title and the proposed name follow what there is now; what is
-    // written is decided when the dialogs have closed.
-    const bool take = processor.hasTake();
-    const auto proposed = juce::File::getSpecialLocation (juce::File::userDesktopDirectory)
-                              .getChildFile (MidiExporter::getExportFileName (take, processor.getBpm()));
-
     juce::Component::SafePointer<KorvuPanel> safeThis (this);
     MidiExportFlow::Dialogs dialogs;
     // Each dialog, as it closes, has the window drawn again: the window
@@ -512,8 +506,19 @@ void KorvuPanel::exportMidiWithDialog()
                                           closed();
                                       });
     };
+    return dialogs;
+}
 
-    MidiExportFlow::run (dialogs, MidiExporter::getExportDialogTitle (take), proposed,
+void KorvuPanel::exportMidiWithDialog()
+{
+    // The title and the proposed name follow what there is now; what is
+    // written is decided when the dialogs have closed.
+    const bool take = processor.hasTake();
+    const auto proposed = juce::File::getSpecialLocation (juce::File::userDesktopDirectory)
+                              .getChildFile (MidiExporter::getExportFileName (take, processor.getBpm()));
+
+    juce::Component::SafePointer<KorvuPanel> safeThis (this);
+    MidiExportFlow::run (makeExportDialogs(), MidiExporter::getExportDialogTitle (take), proposed,
                          [safeThis]
                          {
                              // Take or performance: whichever there is when the dialogs close.

@@ -58,22 +58,21 @@ void HeaderComponent::setUpTransport()
     };
     wiring.addTextButton (recordButton, "rec_dish_btn", kRecordTooltip);
 
-    loopButton.setClickingTogglesState (true);
-    loopButton.setToggleState (processor.isLooping(), juce::dontSendNotification);
-    loopButton.onClick = [this]
+    // A switch that sets a flag of the processor.
+    const auto wireSwitch = [this] (juce::Button& button, bool on, void (KorvuAudioProcessor::*set) (bool))
     {
-        processor.setLooping (loopButton.getToggleState());
-        window.handBackKeys();
+        button.setClickingTogglesState (true);
+        button.setToggleState (on, juce::dontSendNotification);
+        button.onClick = [this, &button, set]
+        {
+            (processor.*set) (button.getToggleState());
+            window.handBackKeys();
+        };
     };
+    wireSwitch (loopButton, processor.isLooping(), &KorvuAudioProcessor::setLooping);
     wiring.addTextButton (loopButton, {}, "Toggle Loop Playback");
 
-    syncButton.setClickingTogglesState (true);
-    syncButton.setToggleState (processor.isHostSyncEnabled(), juce::dontSendNotification);
-    syncButton.onClick = [this]
-    {
-        processor.setHostSyncEnabled (syncButton.getToggleState());
-        window.handBackKeys();
-    };
+    wireSwitch (syncButton, processor.isHostSyncEnabled(), &KorvuAudioProcessor::setHostSyncEnabled);
     wiring.addHiddenTextButton (syncButton, {}, "Host Sync: follow DAW playhead & tempo (turn OFF to jam freely while DAW plays/records)");
     // The standalone app has no host to follow.
     syncButton.setVisible (processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone);
@@ -82,14 +81,7 @@ void HeaderComponent::setUpTransport()
 void HeaderComponent::setUpPhraseControls()
 {
     // A new key, scale, mood or phrasing is a new phrase.
-    const auto regenerateAfter = [this] (auto&& change)
-    {
-        return [this, change] (int v)
-        {
-            change (v);
-            window.regenerate();
-        };
-    };
+    const auto regenerateAfter = [this] (std::function<void (int)> change) { return thenDo (std::move (change), [this] { window.regenerate(); }); };
     wiring.addComboBox (keyBox, SettingId::key, regenerateAfter ([this] (int v) { processor.setKeyRoot (static_cast<KeyRoot> (v)); }));
     wiring.addComboBox (scaleBox, SettingId::scale, regenerateAfter ([this] (int v) { processor.setScaleType (static_cast<ScaleType> (v)); }));
     wiring.addComboBox (moodBox, SettingId::mood, regenerateAfter ([this] (int v) { processor.setMoodType (static_cast<MoodType> (v)); }));

@@ -5,6 +5,7 @@
 #include "editor/HeaderComponent.h"
 #include "editor/PerformanceStripComponent.h"
 #include "editor/WindowActions.h"
+#include "export/MidiExportFlow.h"
 #include "processor/PluginProcessor.h"
 #include "theme/OskelLookAndFeel.h"
 #include "theme/PopupMenus.h"
@@ -143,6 +144,8 @@ private:
     /** Asks, then starts over with the default settings and the first phrase. */
     void confirmNewProgression();
     void showChordEditMenu (int slot, juce::Point<int> screenPosition);
+    /** The file chooser and questions of an export, each drawing the window again as it closes. */
+    MidiExportFlow::Dialogs makeExportDialogs();
 
     //==============================================================================
     KorvuAudioProcessor& processor;

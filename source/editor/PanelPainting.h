@@ -27,6 +27,13 @@ inline void outlineRounded (juce::Graphics& g, juce::Rectangle<float> area, floa
     g.drawRoundedRectangle (area, corner, thickness);
 }
 
+/** The recessed bay a row of controls sits in. */
+inline void paintBay (juce::Graphics& g, juce::Rectangle<float> area, float corner)
+{
+    fillRounded (g, area, corner, theme::bgRackBay);
+    outlineRounded (g, area.reduced (0.5f), corner, 0.9f, juce::Colour (0xFF23242B));
+}
+
 /** A number in a dark box, between the buttons that step it. */
 inline void paintValueBox (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text, juce::Colour colour, bool bold, float size)
 {

@@ -24,13 +24,9 @@ void PerformanceStripComponent::changeThen (const std::function<void()>& change)
 void PerformanceStripComponent::setUpStyleControls()
 {
     // Each changes how the same chords are performed.
-    const auto refreshAfter = [this] (auto&& change)
+    const auto refreshAfter = [this] (std::function<void (int)> change)
     {
-        return [this, change] (int v)
-        {
-            change (v);
-            window.progressionChanged();
-        };
+        return thenDo (std::move (change), [this] { window.progressionChanged(); });
     };
 
     wiring.addComboBox (playStyleBox, SettingId::playStyle, refreshAfter ([this] (int v) { processor.setPlayStyle (static_cast<PlayStyle> (v)); }));
@@ -91,8 +87,7 @@ void PerformanceStripComponent::paintBackdrop (juce::Graphics& g) const
     const auto strip = getLocalBounds().toFloat();
     if (strip.isEmpty())
         return;
-    fillRounded (g, strip, 10.0f, theme::bgRackBay);
-    outlineRounded (g, strip.reduced (0.5f), 10.0f, 0.9f, juce::Colour (0xFF23242B));
+    paintBay (g, strip, 10.0f);
 
     const auto label = [&g] (const char* text, const juce::Component& control, float width)
     {
