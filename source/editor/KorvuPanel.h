@@ -15,11 +15,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <utility>
 #include <vector>
 
 namespace Korvu
