@@ -405,3 +405,30 @@ TEST_F (Timeline, HoveringACardOffersItsFullNameNotesAndLength)
     EXPECT_TRUE (timeline().getTooltip().isEmpty()) << "away from the cards there is nothing to say";
 }
 } // namespace
+
+namespace
+{
+TEST_F (Timeline, ACardsTooltipStandsBesideTheCardNotOverIt)
+{
+    useOneSlotPerBar (8);
+    theme::ThemedTooltipWindow* tips = nullptr;
+    for (auto* child : editor->getChildren())
+        if (auto* t = dynamic_cast<theme::ThemedTooltipWindow*> (child))
+            tips = t;
+    ASSERT_NE (tips, nullptr);
+
+    // The tooltip window asks the component under the pointer for its tip, then shows it there.
+    // (Off screen the framework hands out no tips, so the text comes from the timeline itself.)
+    const auto card = cards()[2].cardBounds;
+    mouse->moveTo (card.getCentre());
+    tips->getTipFor (timeline());
+    const auto tip = timeline().getTooltip();
+    ASSERT_TRUE (tip.isNotEmpty());
+    tips->displayTip (timeline().localPointToGlobal (card.getCentre().toInt()), tip);
+
+    const auto bubble = tips->getBounds().reduced (theme::ThemedTooltipWindow::kShadowMargin);
+    EXPECT_FALSE (bubble.intersects (cardInPanel (2).toNearestInt())) << bubble.toString() << " covers " << cardInPanel (2).toString();
+    EXPECT_LT (std::abs (bubble.getCentreY() - (int) cardInPanel (2).getCentreY()), bubble.getHeight()) << "at the pointer's height";
+    tips->hideTip();
+}
+} // namespace
