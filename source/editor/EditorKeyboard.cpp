@@ -15,7 +15,7 @@ bool KorvuPanel::keyPressed (const juce::KeyPress& key)
 
     if (key.getKeyCode() == juce::KeyPress::spaceKey && ! mods.isAnyModifierKeyDown())
     {
-        startOrStopPlaying (! processor.getPlayer().isPlaying());
+        header.startOrStopPlaying (! processor.getPlayer().isPlaying());
         repaintWholeWindow();
         return true;
     }
@@ -25,7 +25,7 @@ bool KorvuPanel::keyPressed (const juce::KeyPress& key)
         return false;
 
     const int slot = chordSlotForKey (key.getKeyCode());
-    if (slot < 0 || slot >= (int) eventsSnapshot.size())
+    if (slot < 0 || slot >= (int) timeline.getChords().size())
         return false;
 
     if (slot != keyboardHeldSlot)  // an auto-repeat of the held key changes nothing
@@ -36,6 +36,12 @@ bool KorvuPanel::keyPressed (const juce::KeyPress& key)
         repaintWholeWindow();
     }
     return true;
+}
+
+void KorvuPanel::mouseDown (const juce::MouseEvent&)
+{
+    // A click anywhere on the window keeps keyboard playing working.
+    grabKeyboardFocus();
 }
 
 bool KorvuPanel::keyStateChanged (bool)
@@ -82,7 +88,7 @@ void KorvuPanel::syncKeyboardHeldChord()
         return;
 
     // The held key is up: fall back to another chord key still down, in table order.
-    for (int slot = 0; slot < (int) kChordKeyMap.size() && slot < (int) eventsSnapshot.size(); ++slot)
+    for (int slot = 0; slot < (int) kChordKeyMap.size() && slot < (int) timeline.getChords().size(); ++slot)
     {
         const int code = kChordKeyMap[(size_t) slot].keyCode;
         if (juce::KeyPress::isKeyCurrentlyDown (code))

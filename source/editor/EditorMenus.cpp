@@ -6,6 +6,7 @@
 #include "playback/ExportContent.h"
 #include "export/MidiExportFlow.h"
 #include "export/MidiExporter.h"
+#include "harmony/RomanNumeral.h"
 
 namespace Korvu
 {
@@ -162,7 +163,7 @@ void KorvuPanel::showSettingsMenu()
     auto menu = buildSettingsMenu();
 
     juce::Component::SafePointer<KorvuPanel> safeThis (this);
-    theme::showOskelPopupMenu (menu, &settingsButton, settingsButton.getScreenBounds(), "settings_gear", [safeThis] (int result)
+    theme::showOskelPopupMenu (menu, &header.getSettingsButton(), header.getSettingsButton().getScreenBounds(), "settings_gear", [safeThis] (int result)
     {
         if (safeThis != nullptr && result > 0)
             safeThis->handleSettingsResult (result);
@@ -210,7 +211,7 @@ void KorvuPanel::handleSettingsResult (int result)
             }
             break;
     }
-    takeFocus();
+    handBackKeys();
 }
 
 void KorvuPanel::openAudioSettings()
@@ -231,9 +232,9 @@ void KorvuPanel::pasteProgressionCode()
     const auto result = processor.getDocument().applyProgressionCode (juce::SystemClipboard::getTextFromClipboard().trim());
     if (result.applied)
     {
-        syncControlsFromProcessor();
+        showSettingsFromProcessor();
         refreshSnapshots();
-        takeFocus();
+        handBackKeys();
         return;
     }
 
@@ -254,7 +255,7 @@ void KorvuPanel::tellProgressionUnchanged (const juce::String& title, const juce
                                       if (safeThis != nullptr)
                                       {
                                           safeThis->repaintWholeWindow();
-                                          safeThis->takeFocus();
+                                          safeThis->handBackKeys();
                                       }
                                   });
 }
@@ -271,7 +272,7 @@ void KorvuPanel::importMidiWithDialog()
                                   safeThis->repaintWholeWindow();  // the dialog's image may stay otherwise
                                   if (chooser.getResult() != juce::File())
                                       safeThis->importMidiFile (chooser.getResult());
-                                  safeThis->takeFocus();
+                                  safeThis->handBackKeys();
                               });
 }
 
@@ -284,7 +285,7 @@ void KorvuPanel::adoptHeardProgression (AnalysisProblem problem, const juce::Str
 {
     if (problem == AnalysisProblem::none)
     {
-        syncControlsFromProcessor();  // the key, the scale and the length came with it
+        showSettingsFromProcessor();  // the key, the scale and the length came with it
         refreshSnapshots();
         return;
     }
@@ -302,7 +303,7 @@ bool KorvuPanel::isInterestedInFileDrag (const juce::StringArray& files)
 void KorvuPanel::filesDropped (const juce::StringArray& files, int x, int y)
 {
     // Onto the chord cards: the file's chords take their place.
-    if (isInterestedInFileDrag (files) && timelineBounds.contains (x, y))
+    if (isInterestedInFileDrag (files) && (timeline.getWellBounds() + timeline.getPosition()).contains (x, y))
         importMidiFile (juce::File (files[0]));
 }
 
@@ -327,16 +328,16 @@ void KorvuPanel::confirmNewProgression()
                                       if (result == 1)
                                       {
                                           safeThis->processor.getDocument().startNewProgression();
-                                          safeThis->syncControlsFromProcessor();
+                                          safeThis->showSettingsFromProcessor();
                                           safeThis->refreshSnapshots();
                                       }
-                                      safeThis->takeFocus();
+                                      safeThis->handBackKeys();
                                   });
 }
 
 void KorvuPanel::showChordEditMenu (int slot, juce::Point<int> screenPosition)
 {
-    if (slot < 0 || slot >= (int) eventsSnapshot.size())
+    if (slot < 0 || slot >= (int) timeline.getChords().size())
         return;
 
     const auto suggestions = processor.getDocument().getSuggestedChordsForCurrentKey();
@@ -351,13 +352,13 @@ void KorvuPanel::showChordEditMenu (int slot, juce::Point<int> screenPosition)
                                    if (result != 0)
                                        safeThis->handleChordEditResult (slot, suggestions, result);
                                    else
-                                       safeThis->takeFocus();  // a dismissed menu still hands the chord keys back
+                                       safeThis->handBackKeys();  // a dismissed menu still hands the chord keys back
                                });
 }
 
 juce::PopupMenu KorvuPanel::buildChordEditMenu (int slot, const std::vector<ChordSpec>& suggestions)
 {
-    const auto event = eventsSnapshot[(size_t) slot];
+    const auto event = timeline.getChords()[(size_t) slot];
     const bool flats = processor.getDocument().preferFlatsForCurrentKey();
 
     juce::PopupMenu menu;
@@ -404,7 +405,7 @@ juce::PopupMenu KorvuPanel::buildChordEditMenu (int slot, const std::vector<Chor
     menu.addSeparator();
     const auto half = juce::String (event.lengthBeats / 2.0, 1);
     menu.addItem (splitChord, "Split Chord in Half (" + half + "b + " + half + "b)", event.lengthBeats >= 1.0);
-    menu.addItem (deleteChord, "Delete Chord (Merge into Neighbor)", eventsSnapshot.size() >= 2);
+    menu.addItem (deleteChord, "Delete Chord (Merge into Neighbor)", timeline.getChords().size() >= 2);
     return menu;
 }
 
@@ -430,23 +431,22 @@ void KorvuPanel::handleChordEditResult (int slot, const std::vector<ChordSpec>& 
     }
     else
     {
-        takeFocus();
+        handBackKeys();
         return;
     }
 
     refreshSnapshots();
-    takeFocus();
+    handBackKeys();
+}
+
+std::string KorvuPanel::romanNumeralFor (const ChordSpec& chord) const
+{
+    return romanNumeralOf (chord, processor.getDocument().settings().getKeyRoot(), processor.getDocument().settings().getScaleType(), processor.getDocument().settings().getMoodType());
 }
 
 //==============================================================================
-void KorvuPanel::exportMidiWithDialog()
+MidiExportFlow::Dialogs KorvuPanel::makeExportDialogs()
 {
-    // The title and the proposed name follow what there is now; what is
-    // written is decided when the dialogs have closed.
-    const bool take = processor.getPlayer().getRecorder().hasTake();
-    const auto proposed = juce::File::getSpecialLocation (juce::File::userDesktopDirectory)
-                              .getChildFile (MidiExporter::getExportFileName (take, processor.getDocument().settings().getBpm()));
-
     juce::Component::SafePointer<KorvuPanel> safeThis (this);
     MidiExportFlow::Dialogs dialogs;
     // Each dialog, as it closes, has the window drawn again: the window
@@ -507,8 +507,19 @@ void KorvuPanel::exportMidiWithDialog()
                                           closed();
                                       });
     };
+    return dialogs;
+}
 
-    MidiExportFlow::run (dialogs, MidiExporter::getExportDialogTitle (take), proposed,
+void KorvuPanel::exportMidiWithDialog()
+{
+    // The title and the proposed name follow what there is now; what is
+    // written is decided when the dialogs have closed.
+    const bool take = processor.getPlayer().getRecorder().hasTake();
+    const auto proposed = juce::File::getSpecialLocation (juce::File::userDesktopDirectory)
+                              .getChildFile (MidiExporter::getExportFileName (take, processor.getDocument().settings().getBpm()));
+
+    juce::Component::SafePointer<KorvuPanel> safeThis (this);
+    MidiExportFlow::run (makeExportDialogs(), MidiExporter::getExportDialogTitle (take), proposed,
                          [safeThis]
                          {
                              // Take or performance: whichever there is when the dialogs close.
@@ -521,7 +532,7 @@ void KorvuPanel::exportMidiWithDialog()
                          [safeThis] (MidiExportFlow::Outcome, const juce::File&)
                          {
                              if (safeThis != nullptr)
-                                 safeThis->takeFocus();
+                                 safeThis->handBackKeys();
                          });
 }
 

@@ -47,6 +47,44 @@ namespace
         g.setFont (font);
         g.drawText (text, area, justification, false);
     }
+
+    /** The play button's dish: a stop square while playing, else a play triangle. */
+    void drawPlayDish (juce::Graphics& g, juce::Point<float> c, bool playing, juce::Colour triangle)
+    {
+        if (playing)
+        {
+            g.setColour (juce::Colours::white.withAlpha (0.24f));
+            g.fillRoundedRectangle (juce::Rectangle<float> (10.4f, 10.4f).withCentre (c), 2.2f);
+            g.setColour (juce::Colours::white);
+            g.fillRoundedRectangle (juce::Rectangle<float> (7.8f, 7.8f).withCentre (c), 1.4f);
+            return;
+        }
+        juce::Path play;
+        play.addTriangle (c.x - 3.1f, c.y - 4.7f, c.x - 3.1f, c.y + 4.7f, c.x + 5.5f, c.y);
+        g.setColour (triangle);
+        g.fillPath (play);
+    }
+
+    /** The record button's dish: a glowing dot and the take's time while recording, else a red dot. */
+    void drawRecordDish (juce::Graphics& g, const juce::TextButton& button, juce::Rectangle<float> bounds, bool over)
+    {
+        const auto c = bounds.getCentre();
+        if (! button.getToggleState())
+        {
+            g.setColour (recRed.withAlpha (over ? 1.0f : 0.8f));
+            fillDisc (g, c, 7.4f);
+            return;
+        }
+        const juce::Point<float> dot (bounds.getX() + 11.0f, c.y);
+        g.setColour (recRed.withAlpha (0.32f));
+        fillDisc (g, dot, 10.4f);
+        g.setColour (recRed);
+        fillDisc (g, dot, 6.6f);
+
+        drawText (g, button.getButtonText(),
+                  { bounds.getX() + 20.0f, bounds.getY(), bounds.getWidth() - 23.0f, bounds.getHeight() },
+                  makeFont (9.8f, true).withExtraKerningFactor (0.04f), textPrimary, juce::Justification::centredLeft);
+    }
 }  // namespace
 
 //==============================================================================
@@ -152,43 +190,9 @@ void OskelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& butt
     const auto t = over ? textPrimary : textRow;
 
     if (id == "play_dish_btn")
-    {
-        if (on)
-        {
-            g.setColour (juce::Colours::white.withAlpha (0.24f));
-            g.fillRoundedRectangle (juce::Rectangle<float> (10.4f, 10.4f).withCentre (c), 2.2f);
-            g.setColour (juce::Colours::white);
-            g.fillRoundedRectangle (juce::Rectangle<float> (7.8f, 7.8f).withCentre (c), 1.4f);
-        }
-        else
-        {
-            juce::Path play;
-            play.addTriangle (c.x - 3.1f, c.y - 4.7f, c.x - 3.1f, c.y + 4.7f, c.x + 5.5f, c.y);
-            g.setColour (t);
-            g.fillPath (play);
-        }
-    }
+        drawPlayDish (g, c, on, t);
     else if (id == "rec_dish_btn")
-    {
-        if (on)
-        {
-            const juce::Point<float> dot (bounds.getX() + 11.0f, c.y);
-            g.setColour (recRed.withAlpha (0.32f));
-            fillDisc (g, dot, 10.4f);
-            g.setColour (recRed);
-            fillDisc (g, dot, 6.6f);
-
-            drawText (g, button.getButtonText(),
-                      { bounds.getX() + 20.0f, bounds.getY(), bounds.getWidth() - 23.0f, bounds.getHeight() },
-                      makeFont (9.8f, true).withExtraKerningFactor (0.04f), textPrimary,
-                      juce::Justification::centredLeft);
-        }
-        else
-        {
-            g.setColour (recRed.withAlpha (over ? 1.0f : 0.8f));
-            fillDisc (g, c, 7.4f);
-        }
-    }
+        drawRecordDish (g, button, bounds, over);
     else if (id == "clear_rec_btn")
     {
         drawText (g, "CLEAR", bounds, makeFont (8.2f, true).withExtraKerningFactor (0.08f),

@@ -17,7 +17,8 @@ TEST_P (EditorLayout, PlacesEveryControlOnTheFixedPanel)
 {
     EXPECT_EQ (editor->getWidth(), 1140);
     EXPECT_EQ (editor->getHeight(), 660);
-    EXPECT_EQ (control (GetParam().control).getBounds(), GetParam().bounds) << GetParam().control;
+    auto& c = control (GetParam().control);
+    EXPECT_EQ (editor->getLocalArea (&c, c.getLocalBounds()), GetParam().bounds) << GetParam().control;
 }
 
 INSTANTIATE_TEST_SUITE_P (PluginBuild, EditorLayout, ::testing::Values (
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P (PluginBuild, EditorLayout, ::testing::Values (
 
 TEST_F (EditorFixture, TheTimelineFillsTheMiddle)
 {
-    EXPECT_EQ (editor->getTimelineBounds(), juce::Rectangle<int> (18, 112, 1104, 366));
+    EXPECT_EQ (timeline().getWellBounds() + timeline().getPosition(), juce::Rectangle<int> (18, 112, 1104, 366));
 }
 
 TEST_F (EditorFixture, ArmingWidensTheRecordButtonAndShiftsTheHeader)
@@ -108,11 +109,15 @@ TEST_F (EditorFixture, ControlsStartFromTheProcessorsSettings)
     EXPECT_EQ (control ("generateButton").getComponentID(), "generate_btn");
     EXPECT_FALSE (control ("clearTakeButton").isVisible());
 
-    // Only the update card, while it is up, may take the keys from the chord keys.
-    for (auto* child : editor->getChildren())
+    // Only the update card, while it is up, may take the keys from the chord keys;
+    // no part of the window and none of their controls does.
+    for (auto* part : editor->getChildren())
     {
-        const bool mayTakeKeys = child == &control ("updateOverlay");
-        EXPECT_TRUE (mayTakeKeys || ! child->getWantsKeyboardFocus()) << "the editor keeps the keyboard for its chord keys";
+        if (part == &control ("updateOverlay"))
+            continue;
+        EXPECT_FALSE (part->getWantsKeyboardFocus()) << "the editor keeps the keyboard for its chord keys";
+        for (auto* child : part->getChildren())
+            EXPECT_FALSE (child->getWantsKeyboardFocus()) << "the editor keeps the keyboard for its chord keys: " << child->getComponentID();
     }
     EXPECT_FALSE (control ("updateOverlay").isVisible());
     EXPECT_TRUE (editor->getWantsKeyboardFocus());
@@ -168,9 +173,9 @@ TEST_F (EditorFixture, AStillWindowRepaintsNothingUntilSomethingItDrawsChanges)
     const auto beforeHeld = editor->getFullRepaintCount();
     editor->refreshFrame();
     EXPECT_EQ (editor->getFullRepaintCount(), beforeHeld);
-    const auto card = editor->getCardLayouts()[0].cardBounds.getSmallestIntegerContainer();
+    const auto card = cardInPanel (0).getSmallestIntegerContainer();
     EXPECT_TRUE (editor->getAreasRepaintedByLastTick().containsRectangle (card));
-    EXPECT_FALSE (editor->getAreasRepaintedByLastTick().containsPoint (editor->getCardLayouts()[1].cardBounds.getCentre().toInt()));
+    EXPECT_FALSE (editor->getAreasRepaintedByLastTick().containsPoint (cardInPanel (1).getCentre().toInt()));
     processor.getPlayer().noteOffChordSlot (false);
 }
 
@@ -184,12 +189,12 @@ TEST_F (EditorFixture, StateRestoredByTheHostShowsWithoutTouchingTheWindow)
     other.getDocument().generateNewPhrase (5u);
     juce::MemoryBlock state;
     other.getStateInformation (state);
-    ASSERT_NE (other.getDocument().getEventsSnapshot().size(), editor->getCardLayouts().size());
+    ASSERT_NE (other.getDocument().getEventsSnapshot().size(), cards().size());
 
     processor.setStateInformation (state.getData(), (int) state.getSize());
     editor->refreshFrame();
 
-    EXPECT_EQ (editor->getCardLayouts().size(), other.getDocument().getEventsSnapshot().size());
+    EXPECT_EQ (cards().size(), other.getDocument().getEventsSnapshot().size());
     EXPECT_EQ (comboBox ("moodBox").getSelectedId(), (int) MoodType::DeepHouseClub + 1);
     EXPECT_EQ (comboBox ("phrasingBox").getSelectedId(), (int) PhrasingMode::Simple + 1);
     EXPECT_NEAR (slider ("spreadKnob").getValue(), 0.9, 1e-6);
@@ -328,8 +333,9 @@ TEST_F (EditorFixture, RepaintingOnlyWhatMovedShowsWhatAFullRepaintWould)
         { "a tapped chord's ring",
           [&]
           {
-              editor->pressAt (editor->getCardLayouts()[1].cardBounds.getCentre(), false);
-              editor->releaseAt (juce::Time::getMillisecondCounter());
+              KorvuTest::Pointer mouse (timeline());
+              mouse.press (cards()[1].cardBounds.getCentre());
+              mouse.release();
               playBlocks (4);
           },
           [&] { playBlocks (100); } },

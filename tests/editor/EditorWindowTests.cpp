@@ -328,7 +328,10 @@ TEST_F (EditorOnScreen, WhatADialogAMenuOrAnotherWindowCoveredIsRepaintedWhenItG
         { "a chord menu",
           [&]
           {
-              editor->pressAt (editor->getCardLayouts()[0].cardBounds.getCentre(), true);
+              auto& timeline = editor->getTimeline();
+              KorvuTest::Pointer mouse (timeline);
+              mouse.press (timeline.getCardLayouts()[0].cardBounds.getCentre(), true);
+              mouse.release();
               EXPECT_TRUE (pumpMessagesUntil (menuIsOpen, 3000));
           },
           closeMenus },
@@ -387,7 +390,8 @@ TEST_F (EditorOnScreen, ACardsHoverEndsWhenThePointerLeavesItForAControlOrLeaves
 {
     makeProcessor (true);
     openStandaloneWindow();
-    const auto card = editor->getCardLayouts()[1].cardBounds;
+    auto& timeline = editor->getTimeline();
+    const auto card = timeline.getCardLayouts()[1].cardBounds + timeline.getPosition().toFloat();
     const auto cardImage = [&] { return editor->createComponentSnapshot (card.toNearestInt(), false); };
     const auto untouched = cardImage();
 

@@ -59,9 +59,9 @@ int main (int argc, char** argv)
         processor->getDocument().setSetting (SettingId::lengthBars, 16);
         processor->getDocument().generateNewPhrase (2024u);
         KorvuAudioProcessorEditor editor (*processor);
-        auto& panel = editor.getPanel();
+        auto& timeline = editor.getPanel().getTimeline();
         ok = save (snapshot (editor), out.getChildFile ("sixteen-bars-whole.png")) && ok;
-        panel.setTimelineZoom (1.0f, (float) panel.getTimelineBounds().getX());
+        timeline.zoomTo (1.0f, (float) timeline.getWellBounds().getX());
         ok = save (snapshot (editor), out.getChildFile ("sixteen-bars-close.png")) && ok;
     }
     {
@@ -75,15 +75,19 @@ int main (int argc, char** argv)
         KorvuAudioProcessorEditor editor (*processor);
         auto& panel = editor.getPanel();
         panel.refreshSnapshots();
-        const auto card = panel.getCardLayouts().back().cardBounds;
-        panel.hoverAt (card.getCentre());
+        auto& timeline = panel.getTimeline();
+        const auto card = timeline.getCardLayouts().back().cardBounds;
+        const auto now = juce::Time::getCurrentTime();
+        timeline.mouseMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), card.getCentre(), {}, 1.0f, 0.0f, 0.0f,
+                                              0.0f, 0.0f, &timeline, &timeline, now, card.getCentre(), now, 0, false));
         juce::TooltipWindow* tips = nullptr;
         for (auto* child : panel.getChildren())
             if (auto* t = dynamic_cast<juce::TooltipWindow*> (child))
                 tips = t;
         if (tips != nullptr)
-            tips->displayTip (panel.localPointToGlobal (card.getCentre().toInt()), panel.getTooltip());
-        std::cout << "one-beat card: " << card.toString() << ", tooltip \"" << panel.getTooltip().replace ("\n", " | ") << "\"\n";
+            tips->displayTip (timeline.localPointToGlobal (card.getCentre().toInt()), timeline.getTooltip());
+        const auto cardInWindow = card + timeline.getPosition().toFloat();
+        std::cout << "one-beat card: " << cardInWindow.toString() << ", tooltip \"" << timeline.getTooltip().replace ("\n", " | ") << "\"\n";
         ok = save (snapshot (editor), out.getChildFile ("one-beat-card-tooltip.png")) && ok;
     }
     {
