@@ -13,6 +13,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <type_traits>

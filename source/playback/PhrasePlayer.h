@@ -90,7 +90,7 @@ private:
     void releaseHostTransport();
     /** Everything sounding ends at the next block (a new instrument). */
     void endEverythingSounding();
-    /** Applies what the host's transport says about this block; the phrase plays when it returns true. */
+    /** Applies what the host's transport says about this block to the play state, and returns it. */
     TransportFollower::Decision followTransportLocked (const HostTransport& host, bool syncToHost, int numSamples);
     void flushPendingLocked();
     void renderPhraseBlockLocked (BlockContext& block, const TransportFollower::Decision& step);

@@ -48,6 +48,34 @@ namespace
         g.drawText (text, area, justification, false);
     }
 
+    /** A sub-menu's chevron ending at right; returns the width it takes. */
+    float drawSubMenuChevron (juce::Graphics& g, float right, float cy, juce::Colour colour)
+    {
+        juce::Path chevron;
+        chevron.startNewSubPath (right - 7.0f, cy - 3.5f);
+        chevron.lineTo (right - 2.8f, cy);
+        chevron.lineTo (right - 7.0f, cy + 3.5f);
+
+        g.setColour (colour);
+        g.strokePath (chevron, juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        return 14.0f;
+    }
+
+    /** A menu item's shortcut as a key cap ending at right; returns the width it takes. */
+    float drawShortcutCap (juce::Graphics& g, const juce::String& shortcut, float right, float cy, float opacity)
+    {
+        const auto keyFont = makeFont (9.2f, false);
+        const float capWidth = std::ceil (getTextWidth (keyFont, shortcut)) + 12.0f;
+        const juce::Rectangle<float> cap (right - capWidth, cy - 8.0f, capWidth, 16.0f);
+
+        g.setColour (juce::Colour (0xFF131317u).withMultipliedAlpha (opacity));
+        g.fillRoundedRectangle (cap, 4.0f);
+        g.setColour (juce::Colour (0xFF2E3038u).withMultipliedAlpha (opacity));
+        g.drawRoundedRectangle (cap.reduced (0.4f), 4.0f, 0.8f);
+        drawText (g, shortcut, cap, keyFont, textMuted.withMultipliedAlpha (opacity), juce::Justification::centred);
+        return capWidth + 8.0f;
+    }
+
     /** The play button's dish: a stop square while playing, else a play triangle. */
     void drawPlayDish (juce::Graphics& g, juce::Point<float> c, bool playing, juce::Colour triangle)
     {
@@ -322,31 +350,9 @@ void OskelLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectang
     float e = r.getRight() - 10.0f;
 
     if (hasSubMenu)
-    {
-        juce::Path chevron;
-        chevron.startNewSubPath (e - 7.0f, cy - 3.5f);
-        chevron.lineTo (e - 2.8f, cy);
-        chevron.lineTo (e - 7.0f, cy + 3.5f);
-
-        g.setColour ((isHighlighted ? textPrimary : textMuted).withMultipliedAlpha (opacity));
-        g.strokePath (chevron, juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-        e -= 14.0f;
-    }
-
+        e -= drawSubMenuChevron (g, e, cy, (isHighlighted ? textPrimary : textMuted).withMultipliedAlpha (opacity));
     if (parts.shortcut.isNotEmpty())
-    {
-        const auto keyFont = makeFont (9.2f, false);
-        const float capWidth = std::ceil (getTextWidth (keyFont, parts.shortcut)) + 12.0f;
-        const juce::Rectangle<float> cap (e - capWidth, cy - 8.0f, capWidth, 16.0f);
-
-        g.setColour (juce::Colour (0xFF131317u).withMultipliedAlpha (opacity));
-        g.fillRoundedRectangle (cap, 4.0f);
-        g.setColour (juce::Colour (0xFF2E3038u).withMultipliedAlpha (opacity));
-        g.drawRoundedRectangle (cap.reduced (0.4f), 4.0f, 0.8f);
-        drawText (g, parts.shortcut, cap, keyFont, textMuted.withMultipliedAlpha (opacity),
-                  juce::Justification::centred);
-        e -= capWidth + 8.0f;
-    }
+        e -= drawShortcutCap (g, parts.shortcut, e, cy, opacity);
 
     juce::Colour labelColour = (highlighted || isTicked) ? textPrimary : textRow;
 

@@ -28,6 +28,29 @@ namespace
         return result;
     }
 
+    /** A complete part file, checked against its checksum when it has one, moved to where it belongs. */
+    Result moveIntoPlace (const juce::File& partFile, const juce::File& target, bool checked, bool checksumMatches)
+    {
+        if (checked && ! checksumMatches)
+        {
+            partFile.deleteFile();
+            return failure ("Installer checksum verification failed. Please retry in a moment.");
+        }
+
+        target.deleteFile();
+        if (! partFile.moveFileTo (target))
+        {
+            partFile.deleteFile();
+            return failure ("Could not finalize downloaded installer file.");
+        }
+
+        Result result;
+        result.success = true;
+        result.verified = checked;
+        result.installerPath = target.getFullPathName();
+        return result;
+    }
+
     bool hasInstallerExtension (const juce::String& address)
     {
         return address.endsWithIgnoreCase (".pkg") || address.endsWithIgnoreCase (".dmg") || address.endsWithIgnoreCase (".exe");
@@ -182,31 +205,9 @@ UpdateService::InstallerDownloadResult UpdateService::streamDownload (juce::Inpu
 
     out.reset();
 
-    auto verified = false;
-    if (checkDigest)
-    {
-        if (! digest.finishAsHex().equalsIgnoreCase (expectedChecksum))
-        {
-            partFile.deleteFile();
-            return failure ("Installer checksum verification failed. Please retry in a moment.");
-        }
-
-        verified = true;
-    }
-
-    target.deleteFile();
-    if (! partFile.moveFileTo (target))
-    {
-        partFile.deleteFile();
-        return failure ("Could not finalize downloaded installer file.");
-    }
-
-    downloadProgress = 1.0f;
-
-    Result result;
-    result.success = true;
-    result.verified = verified;
-    result.installerPath = target.getFullPathName();
+    auto result = moveIntoPlace (partFile, target, checkDigest, checkDigest && digest.finishAsHex().equalsIgnoreCase (expectedChecksum));
+    if (result.success)
+        downloadProgress = 1.0f;
     return result;
 }
 
