@@ -25,6 +25,8 @@ settings="$home/.config/Oskel/Korvu/Korvu.settings"
 choose_jack_in_settings "$settings"
 
 export JACK_DEFAULT_SERVER="korvu-cpu-$$"
+. "$(dirname "$0")/jack-registry.sh"
+clear_stale_jack_registry
 jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
 pids+=($!)
 jack_wait -w -t 10 > /dev/null || fail "jackd did not start: $(tail -n 3 "$work/jackd.log")"

@@ -65,6 +65,8 @@ stop_app no-server
 echo "1. no server: the app ran, and JACK is still the saved choice"
 
 # 2. Server up.
+. "$(dirname "$0")/../../scripts/jack-registry.sh"
+clear_stale_jack_registry
 start_jackd() {
     jackd "$@" -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
     jackd_pid=$!
