@@ -45,7 +45,9 @@ shoot() {
                 sleep 0.25
             done
             sleep 3
-            eval "$(xdotool getwindowgeometry --shell "$win")"
+            # xwininfo gives the client area; xdotool'"'"'s geometry may include the frame.
+            X=$(xwininfo -id "$win" | awk "/Absolute upper-left X/ {print \$4}")
+            Y=$(xwininfo -id "$win" | awk "/Absolute upper-left Y/ {print \$4}")
             # A point of the 1140 x 660 layout, in screen pixels.
             at() { echo "$(awk "BEGIN { printf \"%d %d\", $X + $1 * $SCALE, $Y + $2 * $SCALE }")"; }
             eval "$ACTIONS"
@@ -57,7 +59,7 @@ shoot() {
 }
 
 play='xdotool mousemove $(at 570 20) key space; sleep 1.5'
-sixteen_bars='for i in $(seq 8); do xdotool mousemove $(at 841 27) click 1; sleep 0.15; done; xdotool mousemove $(at 570 300)'
+sixteen_bars='for i in $(seq 8); do xdotool mousemove $(at 786 27) click 1; sleep 0.15; done; xdotool mousemove $(at 570 300)'
 zoom_in='xdotool keydown ctrl; for i in $(seq 12); do xdotool click 4; sleep 0.05; done; xdotool keyup ctrl'
 
 shoot 0.75 window-75.png "$play"

@@ -55,7 +55,7 @@ enum class SettingKind
     toggle     // off or on
 };
 
-/** What the processor must do once a setting has changed. */
+/** What must happen once a setting has changed. */
 enum class SettingEffect
 {
     nextGeneration,  // shapes the next generated phrase only
